@@ -1,0 +1,577 @@
+// Connections, acknowledgement waits and reply blocks against scripted units on loopback.
+#include "app/boundedwait.h"
+#include "connection/connectionmanager.h"
+#include "connection/unitclient.h"
+#include "connection/unitcommands.h"
+#include "fakeunit.h"
+#include "unit/announcement.h"
+#include "recordingoperator.h"
+#include "unit/unitrules.h"
+#include "unit/unittable.h"
+
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+using namespace vork;
+
+namespace {
+
+udppack unitRecord(int version, int model = 0)
+{
+    udppack u;
+    u.ver.vnum = {static_cast<std::uint8_t>(version / 100), static_cast<std::uint8_t>(version / 10 % 10),
+                  static_cast<std::uint8_t>(version % 10)};
+    u.vnumber = QStringLiteral("%1.%2.%3").arg(version / 100).arg(version / 10 % 10).arg(version % 10);
+    u.model = static_cast<std::uint8_t>(model);
+    u.mac = QStringLiteral("0050C2AABB01");
+    u.desc = QStringLiteral("Test unit");
+    return u;
+}
+
+// A table with one unit at address, current, and a manager whose ping answers
+// from the given attempt on (0 = never).
+struct Fixture
+{
+    explicit Fixture(const QString &addr, int version = 316, int model = 0, int answerFromAttempt = 1)
+        : units(op), address(addr)
+    {
+        manager = std::make_unique<ConnectionManager>(op, units, variant, [this, answerFromAttempt](const QString &, int) {
+            ++pings;
+            return answerFromAttempt > 0 && pings >= answerFromAttempt;
+        });
+        units.enterAnnouncement(unitRecord(version, model), addr);
+        units.setCurrent(&units.unit(0));
+    }
+    udppack &unit() { return units.unit(0); }
+    QTcpSocket *socket() { return unit().cs->socket(); }
+    bool connectNow(int timeoutMs = 5) { return manager->Connect_or_timeout(timeoutMs); }
+    bool logged(const QString &line) const { return op.logs.contains(line); }
+    bool waitLogged(const QString &line, int ms = 2000)
+    {
+        return wait::until([&] { return op.logs.contains(line); }, ms);
+    }
+
+    RecordingOperator op;
+    UnitTable units;
+    ProtocolVariant variant;
+    QString address;
+    int pings = 0;
+    std::unique_ptr<ConnectionManager> manager;
+};
+
+QByteArray block(char type, const QByteArray &body)
+{
+    return QByteArray(1, type) + body;
+}
+
+QByteArray clockBytes(int sec, int min, int hrs, int day, int dow, int mon, int year, int cent)
+{
+    QByteArray b;
+    for (int v : {sec, min, hrs, day, dow, mon, year, cent})
+        b.append(static_cast<char>(v));
+    return b;
+}
+
+} // namespace
+
+class TestConnection : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void alreadyConnectedNeedsNoTraffic();
+    void reachabilityAttempts_data();
+    void reachabilityAttempts();
+    void refusedConnectionFailsAtTheNextCheck();
+    void authenticationOnlyWhereRequired_data();
+    void authenticationOnlyWhereRequired();
+    void waitForAckForms_data();
+    void waitForAckForms();
+    void bytesBeforeTheAckAreConsumed();
+    void silentUnitEndsTheWaitAndFlushes();
+    void windowStaysAliveDuringAWait();
+    void undefinedBytesReportedWithTheNextReply();
+    void clockBlocks_data();
+    void clockBlocks();
+    void checksumTexts_data();
+    void checksumTexts();
+    void blocksAreAssembled();
+    void incompleteBlockIsDroppedAndLogged();
+    void olderUnitsShorterSetupRecord();
+    void versionBlock();
+    void infoBlockEntersTheTableAndCloses();
+    void secondClickDisconnects();
+    void failedClickShowsFailure();
+    void eraseAnswers_data();
+    void eraseAnswers();
+    void closeWithoutAckClosesOnlyThatUnit();
+    void rebootTakesTheRecordsAddressOnlyFromThisConnection_data();
+    void rebootTakesTheRecordsAddressOnlyFromThisConnection();
+    void checksumAskOnce();
+};
+
+void TestConnection::alreadyConnectedNeedsNoTraffic()
+{
+    FakeUnit fake(QStringLiteral("127.0.8.2"));
+    Fixture f(QStringLiteral("127.0.8.2"));
+    QVERIFY(f.connectNow());
+    QVERIFY(f.unit().connected);
+    QCOMPARE(f.pings, 1);
+    QVERIFY(wait::until([&] { return fake.connections == 1; }, 1000));
+    QVERIFY(f.connectNow());
+    QCOMPARE(f.pings, 1);
+    wait::delay(50);
+    QCOMPARE(fake.connections, 1);
+    QVERIFY(f.logged(QStringLiteral("Connected to Vork Unit 127.0.8.2")));
+    QCOMPARE(f.op.panels[1], QStringLiteral("Connected to 127.0.8.2"));
+    QCOMPARE(f.op.panels[2], QStringLiteral("3.1.6s"));
+    QCOMPARE(f.op.panels[5], QStringLiteral(" %0"));
+    QCOMPARE(f.op.tones.last(), Tone::Connect);
+}
+
+void TestConnection::reachabilityAttempts_data()
+{
+    QTest::addColumn<int>("answerFrom");
+    QTest::addColumn<bool>("connects");
+    QTest::addColumn<int>("pings");
+    QTest::newRow("first attempt") << 1 << true << 1;
+    QTest::newRow("fifth attempt") << 5 << true << 5;
+    QTest::newRow("never") << 0 << false << 5;
+}
+
+void TestConnection::reachabilityAttempts()
+{
+    QFETCH(int, answerFrom);
+    QFETCH(bool, connects);
+    QFETCH(int, pings);
+    FakeUnit fake(QStringLiteral("127.0.8.3"));
+    Fixture f(QStringLiteral("127.0.8.3"), 316, 0, answerFrom);
+    // Even a 5 ms limit leaves a reachable unit one check to connect.
+    QCOMPARE(f.connectNow(5), connects);
+    QCOMPARE(f.pings, pings);
+    wait::delay(50);
+    QCOMPARE(fake.connections, connects ? 1 : 0); // an unreachable unit is never contacted
+}
+
+void TestConnection::refusedConnectionFailsAtTheNextCheck()
+{
+    Fixture f(QStringLiteral("127.0.8.4")); // nobody listens there
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(!f.connectNow(5000));
+    QVERIFY(t.elapsed() < 1500); // the error ends the attempt long before its limit
+    QCOMPARE(f.op.panels[1], QStringLiteral("Failed to Connect to 127.0.8.4"));
+    QVERIFY(f.op.logs.filter(QStringLiteral("Socket Error ")).size() == 1);
+    QCOMPARE(f.socket()->state(), QAbstractSocket::UnconnectedState);
+}
+
+void TestConnection::authenticationOnlyWhereRequired_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<int>("model");
+    QTest::addColumn<bool>("login");
+    QTest::newRow("3.0.9") << 309 << 0 << false;
+    QTest::newRow("3.1.0") << 310 << 0 << true;
+    QTest::newRow("2.9.3") << 293 << 0 << true;
+    QTest::newRow("3.0.0") << 300 << 0 << false;
+    QTest::newRow("old, model 4") << 258 << 4 << true;
+}
+
+void TestConnection::authenticationOnlyWhereRequired()
+{
+    QFETCH(int, version);
+    QFETCH(int, model);
+    QFETCH(bool, login);
+    FakeUnit fake(QStringLiteral("127.0.8.5"));
+    Fixture f(QStringLiteral("127.0.8.5"), version, model);
+    QVERIFY(f.connectNow());
+    wait::delay(100);
+    QCOMPARE(fake.received, login ? QByteArray("KBmPQD") : QByteArray());
+    for (const QString &line : std::as_const(f.op.logs))
+        QVERIFY(!line.contains(QStringLiteral("KBmPQD")));
+}
+
+void TestConnection::waitForAckForms_data()
+{
+    QTest::addColumn<char>("command");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::newRow("history quit") << '0' << QByteArray(4, '\0');
+    QTest::newRow("no command") << ' ' << QByteArray();
+    QTest::newRow("setup") << 'S' << QByteArray("S");
+}
+
+void TestConnection::waitForAckForms()
+{
+    QFETCH(char, command);
+    QFETCH(QByteArray, sent);
+    FakeUnit fake(QStringLiteral("127.0.8.6"));
+    Fixture f(QStringLiteral("127.0.8.6"), 300);
+    QVERIFY(f.connectNow());
+    QVERIFY(wait::until([&] { return fake.peer; }, 1000));
+    fake.sendLater(50, QByteArray(1, char(ACK)));
+    QVERIFY(f.manager->WaitForAck(f.socket(), 3, command));
+    QCOMPARE(fake.received, sent);
+    QCOMPARE(f.logged(QStringLiteral("Wait for Ack with no command")), command == ' ');
+    QCOMPARE(f.logged(QStringLiteral("Wait for Ack from Vork Unit 127.0.8.6")), command != ' ');
+    QVERIFY(f.logged(QStringLiteral("Ack Received from Vork Unit 127.0.8.6")));
+    QCOMPARE(f.op.logs.last(), QStringLiteral("Wait for Ack Exit"));
+}
+
+void TestConnection::bytesBeforeTheAckAreConsumed()
+{
+    FakeUnit fake(QStringLiteral("127.0.8.7"));
+    Fixture f(QStringLiteral("127.0.8.7"), 300);
+    QVERIFY(f.connectNow());
+    QVERIFY(wait::until([&] { return fake.peer; }, 1000));
+    fake.onBytes = [&](const QByteArray &) {
+        fake.send(block('V', QByteArray("\x05\x00\x03\x07\x03\x14\x13\x01", 8)) + QByteArray(1, char(ACK)));
+    };
+    QVERIFY(f.manager->WaitForAck(f.socket(), 3, 'S'));
+    wait::delay(100);
+    QVERIFY(f.op.logs.filter(QStringLiteral("Version Data Received")).isEmpty());
+}
+
+void TestConnection::silentUnitEndsTheWaitAndFlushes()
+{
+    FakeUnit fake(QStringLiteral("127.0.8.8"));
+    Fixture f(QStringLiteral("127.0.8.8"), 300);
+    QVERIFY(f.connectNow());
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(!f.manager->WaitForAck(f.socket(), 1, 'S'));
+    QVERIFY(t.elapsed() >= 950 && t.elapsed() < 2000);
+    QVERIFY(!f.manager->lastWaitWasNak());
+    QVERIFY(f.logged(QStringLiteral("Did not receive an Ack from Vork Unit 127.0.8.8")));
+
+    // A NAK ends the wait at once, with false and no message of its own.
+    fake.onBytes = [&](const QByteArray &) { fake.send(QByteArray(1, char(NAK))); };
+    f.op.logs.clear();
+    QVERIFY(!f.manager->WaitForAck(f.socket(), 3, 'S'));
+    QVERIFY(f.manager->lastWaitWasNak());
+    QVERIFY(f.op.logs.filter(QStringLiteral("Did not receive")).isEmpty());
+}
+
+void TestConnection::windowStaysAliveDuringAWait()
+{
+    FakeUnit fake(QStringLiteral("127.0.8.9"));
+    Fixture f(QStringLiteral("127.0.8.9"), 300);
+    QVERIFY(f.connectNow());
+    QPushButton button(QStringLiteral("Abort"));
+    button.show();
+    int clicks = 0;
+    connect(&button, &QPushButton::clicked, this, [&] { ++clicks; });
+    QTimer::singleShot(150, &button, [&] { QTest::mouseClick(&button, Qt::LeftButton); });
+    QVERIFY(!f.manager->WaitForAck(f.socket(), 1, 'S'));
+    QCOMPARE(clicks, 1);
+}
+
+void TestConnection::undefinedBytesReportedWithTheNextReply()
+{
+    FakeUnit fake(QStringLiteral("127.0.8.10"));
+    Fixture f(QStringLiteral("127.0.8.10"), 300);
+    QVERIFY(f.connectNow());
+    QVERIFY(wait::until([&] { return fake.peer; }, 1000));
+    fake.send(QByteArray("\0Z", 2));
+    wait::delay(100);
+    QCOMPARE(f.manager->undefinedBytes(), 2u);
+    QVERIFY(f.op.logs.filter(QStringLiteral("Undefined")).isEmpty());
+    fake.send(block('T', clockBytes(5, 4, 13, 9, 3, 12, 26, 20)));
+    QVERIFY(f.waitLogged(QStringLiteral("Undefined Message Received from Vork Unit 127.0.8.10. Message length was 2 Bytes.")));
+    QCOMPARE(f.manager->undefinedBytes(), 0u);
+    const qsizetype timeLine = f.op.logs.indexOf(QStringLiteral("Time Data Received for 127.0.8.10"));
+    QVERIFY(timeLine >= 0);
+    QVERIFY(timeLine < f.op.logs.indexOf(
+                QStringLiteral("Undefined Message Received from Vork Unit 127.0.8.10. Message length was 2 Bytes.")));
+}
+
+void TestConnection::clockBlocks_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("label"); // empty: ignored
+    QTest::newRow("valid") << clockBytes(5, 4, 13, 9, 4, 12, 26, 20)
+                           << " Wednesday, December 9, 2026, 01:04:05 PM";
+    QTest::newRow("midnight") << clockBytes(0, 0, 0, 1, 6, 1, 27, 20) << " Friday, January 1, 2027, 12:00:00 AM";
+    QTest::newRow("century 0") << clockBytes(5, 4, 13, 9, 4, 12, 26, 0) << "";
+    QTest::newRow("year 99") << clockBytes(5, 4, 13, 9, 4, 12, 99, 20) << "";
+    QTest::newRow("hour 24") << clockBytes(5, 4, 24, 9, 4, 12, 26, 20) << "";
+    QTest::newRow("February 30") << clockBytes(5, 4, 13, 30, 4, 2, 26, 20) << "";
+}
+
+void TestConnection::clockBlocks()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, label);
+    FakeUnit fake(QStringLiteral("127.0.8.11"));
+    Fixture f(QStringLiteral("127.0.8.11"), 300);
+    QDateTime got;
+    f.manager->clockReceived = [&](const QDateTime &t) { got = t; };
+    QVERIFY(f.connectNow());
+    QVERIFY(wait::until([&] { return fake.peer; }, 1000));
+    fake.send(block('T', bytes) + QByteArray(1, char(NAK))); // the NAK shows the block was read in full
+    QVERIFY(f.waitLogged(QStringLiteral("Received nak from Vork Unit 127.0.8.11")));
+    if (label.isEmpty()) {
+        QVERIFY(!got.isValid());
+        QVERIFY(f.op.logs.filter(QStringLiteral("Time Data")).isEmpty());
+    } else {
+        QVERIFY(got.isValid());
+        QVERIFY(f.logged(QStringLiteral("Vork Unit 127.0.8.11 Current Date/Time is \"") + label + QLatin1Char('"')));
+    }
+}
+
+void TestConnection::checksumTexts_data()
+{
+    QTest::addColumn<QByteArray>("location");
+    QTest::addColumn<QString>("verdict");
+    QTest::newRow("match") << QByteArray("\xFF\xFF\x00", 3) << "RAM program matches FLASH";
+    QTest::newRow("mismatch") << QByteArray("\xFF\xFF\xFF", 3) << "RAM program mismatch at location ffffff";
+}
+
+void TestConnection::checksumTexts()
+{
+    QFETCH(QByteArray, location);
+    QFETCH(QString, verdict);
+    FakeUnit fake(QStringLiteral("127.0.8.12"));
+    Fixture f(QStringLiteral("127.0.8.12"), 300);
+    UnitCommands commands(f.op, f.units, *f.manager);
+    QVERIFY(f.connectNow());
+    QVERIFY(wait::until([&] { return fake.peer; }, 1000));
+    fake.onBytes = [&](const QByteArray &b) {
+        if (b == "X") {
+            fake.send(QByteArray(1, char(ACK)));
+            fake.sendLater(100, QByteArray("X\xEF\xBE\x00\x00\x00\x00\x01\x00\x00", 10) + location);
+        }
+    };
+    f.op.answers = {Answer::Yes};
+    QVERIFY(commands.checksum());
+    QCOMPARE(f.op.busyDepth, 1);
+    QVERIFY(wait::until([&] { return !f.op.messages.isEmpty(); }, 2000));
+    QCOMPARE(f.op.messageTexts(MessageKind::Information),
+             QStringList{QStringLiteral("Checksum = beef Byte Count = 10000\n\r") + verdict});
+    QVERIFY(f.logged(QStringLiteral("Checksum data for 0050C2AABB01: Checksum = beef Byte Count = 10000")));
+    QCOMPARE(f.op.busyDepth, 0);
+    QCOMPARE(f.manager->lastChecksum().byteCount, 0x10000u);
+}
+
+void TestConnection::blocksAreAssembled()
+{
+    FakeUnit fake(QStringLiteral("127.0.8.13"));
+    Fixture f(QStringLiteral("127.0.8.13"), 502);
+    int setupLength = 0;
+    f.manager->setupReceived = [&](const QByteArray &, int n) { setupLength = n; };
+    QVERIFY(f.connectNow());
+    QVERIFY(wait::until([&] { return fake.peer; }, 1000));
+    // A setup record split in two, then a clock and a version block in one write.
+    QByteArray record(243, '\x11');
+    fake.send(QByteArray(1, 'S') + record.left(100));
+    fake.sendLater(200, record.mid(100) + block('T', clockBytes(1, 2, 3, 4, 5, 6, 26, 20))
+                            + block('V', QByteArray("\x05\x00\x02\x0E\x06\x14\x15\x08", 8)));
+    QVERIFY(f.waitLogged(QStringLiteral("Version Data Received for 127.0.8.13 Version 5.0.2 Build Date JUN-14-2021")));
+    QCOMPARE(setupLength, 243);
+    QVERIFY(f.logged(QStringLiteral("Config File Received ( 243 Bytes ) for 127.0.8.13")));
+    QVERIFY(f.logged(QStringLiteral("Time Data Received for 127.0.8.13")));
+    QCOMPARE(f.manager->undefinedBytes(), 0u);
+}
+
+void TestConnection::incompleteBlockIsDroppedAndLogged()
+{
+    FakeUnit fake(QStringLiteral("127.0.8.14"));
+    Fixture f(QStringLiteral("127.0.8.14"), 300);
+    QVERIFY(f.connectNow());
+    QVERIFY(wait::until([&] { return fake.peer; }, 1000));
+    fake.send(QByteArray("X\x01\x02\x03\x04\x05", 6));
+    QVERIFY(f.waitLogged(QStringLiteral("Incomplete 'X' reply from Vork Unit 127.0.8.14 dropped: 5 of 12 bytes"), 3000));
+    QVERIFY(f.op.messages.isEmpty());
+    // The stream goes on with the next message.
+    fake.send(QByteArray(1, char(ACK)));
+    QVERIFY(f.waitLogged(QStringLiteral("Received ack from Vork Unit 127.0.8.14")));
+}
+
+void TestConnection::olderUnitsShorterSetupRecord()
+{
+    FakeUnit fake(QStringLiteral("127.0.8.15"));
+    Fixture f(QStringLiteral("127.0.8.15"), 264); // sends 232 bytes
+    int setupLength = 0;
+    f.manager->setupReceived = [&](const QByteArray &, int n) { setupLength = n; };
+    QVERIFY(f.connectNow());
+    QVERIFY(wait::until([&] { return fake.peer; }, 1000));
+    fake.send(QByteArray(1, 'S') + QByteArray(232, '\x22'));
+    QVERIFY(f.waitLogged(QStringLiteral("Config File Received ( 232 Bytes ) for 127.0.8.15")));
+    QCOMPARE(setupLength, 232);
+    // Fewer bytes than its version gives is a broken record, not an old one.
+    fake.send(QByteArray(1, 'S') + QByteArray(200, '\x22'));
+    QVERIFY(f.waitLogged(QStringLiteral("Incomplete 'S' reply from Vork Unit 127.0.8.15 dropped: 200 of 243 bytes"), 3000));
+}
+
+void TestConnection::versionBlock()
+{
+    FakeUnit fake(QStringLiteral("127.0.8.16"));
+    Fixture f(QStringLiteral("127.0.8.16"), 300);
+    QVERIFY(f.connectNow());
+    QVERIFY(wait::until([&] { return fake.peer; }, 1000));
+    fake.send(block('V', QByteArray("\x05\x00\x01\x05\x03\x14\x0C\x02", 8)));
+    QVERIFY(f.waitLogged(QStringLiteral("Version Data Received for 127.0.8.16 Version 5.0.1 Build Date MAR-05-2012")));
+    QCOMPARE(f.manager->lastVersion().size(), 8);
+}
+
+void TestConnection::infoBlockEntersTheTableAndCloses()
+{
+    FakeUnit fake(QStringLiteral("127.0.8.17"));
+    Fixture f(QStringLiteral("127.0.8.17"), 300);
+    QVERIFY(f.connectNow());
+    QVERIFY(wait::until([&] { return fake.peer; }, 1000));
+    udppack other = unitRecord(503);
+    other.desc = QStringLiteral("Renamed by info");
+    other.mac = QStringLiteral("0050C2AABB01");
+    other.blv = QStringLiteral("1.07");
+    fake.onBytes = [&](const QByteArray &b) {
+        if (b == "C")
+            fake.send(QByteArray(1, char(ACK)));
+    };
+    fake.send(block('I', encodeAnnouncement(other)));
+    QVERIFY(f.waitLogged(QStringLiteral("Info Data Received for 127.0.8.17")));
+    QCOMPARE(f.units.count(), 1);
+    QCOMPARE(f.units.unit(0).desc, QStringLiteral("Renamed by info"));
+    QCOMPARE(f.op.panels[0], QStringLiteral("Info Received"));
+    QVERIFY(wait::until([&] { return fake.received.endsWith('C'); }, 2000));
+}
+
+void TestConnection::secondClickDisconnects()
+{
+    FakeUnit fake(QStringLiteral("127.0.8.18"));
+    Fixture f(QStringLiteral("127.0.8.18"), 300);
+    QVERIFY(f.manager->clickConnect(QStringLiteral("127.0.8.18")));
+    QCOMPARE(f.units.connectedIndex(), 0);
+    QVERIFY(wait::until([&] { return fake.peer; }, 1000));
+    QVERIFY(!f.manager->clickConnect(QStringLiteral("127.0.8.18")));
+    QVERIFY(f.logged(QStringLiteral("Waiting for socket disconnect")));
+    QVERIFY(wait::until([&] { return !f.unit().connected; }, 2000));
+    QCOMPARE(fake.connections, 1); // not reopened
+    QVERIFY(f.logged(QStringLiteral("Disconnected from Vork Unit 127.0.8.18")));
+}
+
+void TestConnection::failedClickShowsFailure()
+{
+    Fixture f(QStringLiteral("127.0.8.19"), 300, 0, 0); // never answers ping
+    QVERIFY(!f.manager->clickConnect(QStringLiteral("127.0.8.19")));
+    QCOMPARE(f.op.panels[1], QStringLiteral("Failed to Connect to 127.0.8.19"));
+}
+
+void TestConnection::eraseAnswers_data()
+{
+    QTest::addColumn<int>("what");
+    QTest::addColumn<char>("answer"); // 0: silence
+    QTest::addColumn<bool>("errorTone");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("history NAK") << int(UnitCommands::Erase::History) << char(NAK) << true
+                                 << "Failed to Erase History for 127.0.8.20";
+    QTest::newRow("persistent NAK") << int(UnitCommands::Erase::Persistent) << char(NAK) << true
+                                    << "Failed to Erase Persistent Data for 127.0.8.20";
+    QTest::newRow("setup NAK") << int(UnitCommands::Erase::Setup) << char(NAK) << true
+                               << "Failed to Erase Configuration for 127.0.8.20";
+    QTest::newRow("history ACK") << int(UnitCommands::Erase::History) << char(ACK) << false
+                                 << "Vork Unit 127.0.8.20 history file cleared from flash";
+}
+
+void TestConnection::eraseAnswers()
+{
+    QFETCH(int, what);
+    QFETCH(char, answer);
+    QFETCH(bool, errorTone);
+    QFETCH(QString, line);
+    FakeUnit fake(QStringLiteral("127.0.8.20"));
+    Fixture f(QStringLiteral("127.0.8.20"), 300);
+    UnitCommands commands(f.op, f.units, *f.manager);
+    QVERIFY(f.connectNow());
+    QVERIFY(wait::until([&] { return fake.peer; }, 1000));
+    fake.onBytes = [&](const QByteArray &) { fake.send(QByteArray(1, answer)); };
+    f.op.answers = {Answer::Yes};
+    QCOMPARE(commands.erase(UnitCommands::Erase(what)), answer == char(ACK));
+    QCOMPARE(f.op.questions, QStringList{UnitCommands::eraseQuestion(UnitCommands::Erase(what))});
+    QVERIFY2(f.logged(line), qPrintable(f.op.logs.join(QLatin1Char('\n'))));
+    QCOMPARE(f.op.tones.contains(Tone::Error), errorTone);
+    static const char letters[] = {'c', 'h', 'p'};
+    QCOMPARE(fake.received.at(0), letters[what]);
+}
+
+void TestConnection::closeWithoutAckClosesOnlyThatUnit()
+{
+    FakeUnit a(QStringLiteral("127.0.8.21"));
+    FakeUnit b(QStringLiteral("127.0.8.22"));
+    Fixture f(QStringLiteral("127.0.8.21"), 300);
+    f.units.enterAnnouncement([] {
+        udppack u = unitRecord(300);
+        u.mac = QStringLiteral("0050C2AABB02");
+        return u;
+    }(), QStringLiteral("127.0.8.22"));
+    QVERIFY(f.connectNow());
+    f.units.setCurrent(&f.units.unit(1));
+    QVERIFY(f.connectNow());
+    // Unit 0 never acknowledges the close; unit 1 stays open.
+    QVERIFY(!f.manager->Exit_socket(&f.units.unit(0)));
+    QVERIFY(f.logged(QStringLiteral("Vork Unit failed to Respond to Close Socket Command")));
+    QVERIFY(!f.units.unit(0).cs->isOpen());
+    QVERIFY(f.units.unit(1).cs->isOpen());
+}
+
+void TestConnection::rebootTakesTheRecordsAddressOnlyFromThisConnection_data()
+{
+    QTest::addColumn<QString>("recordIp");
+    QTest::addColumn<bool>("reconnect");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("new address from this connection") << "127.0.8.99" << false << "127.0.8.99";
+    QTest::newRow("record from an earlier connection") << "127.0.8.99" << true << "127.0.8.23";
+    QTest::newRow("zero address") << "0.0.0.0" << false << "127.0.8.23";
+    QTest::newRow("garbage") << "999.1" << false << "127.0.8.23";
+}
+
+void TestConnection::rebootTakesTheRecordsAddressOnlyFromThisConnection()
+{
+    QFETCH(QString, recordIp);
+    QFETCH(bool, reconnect);
+    QFETCH(QString, target);
+    FakeUnit fake(QStringLiteral("127.0.8.23"));
+    Fixture f(QStringLiteral("127.0.8.23"), 502);
+    UnitCommands commands(f.op, f.units, *f.manager);
+    QString asked;
+    commands.unicastDiscovery = [&](const QString &ip) { asked = ip; };
+    QVERIFY(f.connectNow());
+    QVERIFY(wait::until([&] { return fake.peer; }, 1000));
+    QByteArray record(243, '\0');
+    record.replace(24, recordIp.size(), recordIp.toLatin1());
+    fake.send(QByteArray(1, 'S') + record);
+    QVERIFY(f.waitLogged(QStringLiteral("Config File Received ( 243 Bytes ) for 127.0.8.23")));
+    if (reconnect) {
+        f.unit().cs->close();
+        QVERIFY(wait::until([&] { return !f.unit().connected; }, 1000));
+        QVERIFY(f.connectNow());
+    }
+    f.op.answers = {Answer::Yes};
+    QVERIFY(commands.reboot());
+    QCOMPARE(f.op.questions, QStringList{QStringLiteral("Are you sure you want to restart Vork Unit 127.0.8.23?")});
+    QCOMPARE(asked, target);
+    QCOMPARE(f.unit().ip, target);
+    QVERIFY(fake.received.endsWith('R'));
+}
+
+void TestConnection::checksumAskOnce()
+{
+    FakeUnit fake(QStringLiteral("127.0.8.24"));
+    Fixture f(QStringLiteral("127.0.8.24"), 300);
+    UnitCommands commands(f.op, f.units, *f.manager);
+    QVERIFY(f.connectNow());
+    QVERIFY(wait::until([&] { return fake.peer; }, 1000));
+    fake.onBytes = [&](const QByteArray &) { fake.send(QByteArray(1, char(ACK))); };
+    f.op.answers = {Answer::No};
+    f.op.tickDontAskAgain = true;
+    QVERIFY(!commands.checksum());
+    QCOMPARE(f.op.questionTitles, QStringList{QStringLiteral("Checksum Request")});
+    QVERIFY(fake.received.isEmpty());
+    // Not asked again for the rest of the run.
+    QVERIFY(commands.checksum());
+    QCOMPARE(f.op.questions.size(), 1);
+    QVERIFY(wait::until([&] { return fake.received == "X"; }, 1000));
+}
+
+QTEST_MAIN(TestConnection)
+#include "tst_connection.moc"

@@ -1,0 +1,206 @@
+// What a rude unit does to a connection, against the simulator: a link that
+// closes inside a wait, a block that trickles in, an older unit's short record
+// followed at once by another block, record bytes that look like answers, a
+// refused connect, and a block size from the stream that is out of bounds.
+#include "connection/replyassembler.h"
+#include "connection/unitclient.h"
+#include "simfleet.h"
+#include "unitfixture.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+
+using namespace vork;
+using namespace vork::test;
+
+namespace {
+
+// One simulated unit on address and the unit services, connected to it.
+struct SimRig
+{
+    explicit SimRig(const QString &address, std::array<std::uint8_t, 3> version = {5, 0, 1})
+        : services(op), setup(op, services.connections().replies())
+    {
+        unit = sim::demoUnit(0, QHostAddress(address));
+        unit.version = version;
+        services.setPinger(std::make_unique<ScriptedPinger>([] { return true; }));
+        QObject::connect(&services.replies(), &CommandReplies::clockReceived, &setup,
+                         [this](const QDateTime &t) { clock = t; });
+        QObject::connect(&setup, &SetupReply::received, &setup, [this](const QByteArray &, int n) { setupLength = n; });
+    }
+    bool start()
+    {
+        fleet.add(unit);
+        QString error;
+        if (!fleet.start({}, &error)) {
+            qWarning("%s", qPrintable(error));
+            return false;
+        }
+        UnitTable &t = services.units();
+        t.enterAnnouncement(unit.record(QDateTime::currentDateTime(), 0), unit.address.toString());
+        t.setCurrent(&t.unit(0));
+        return services.connections().Connect_or_timeout(2000)
+               && wait::until([&] { return fleet.server(0).tcp().hasClient(); }, 2000);
+    }
+    sim::SimCommandServer &tcp() { return fleet.server(0).tcp(); }
+    udppack &record() { return services.units().unit(0); }
+    QTcpSocket *socket() { return services.connections().socket(record()); }
+    bool waitLogged(const QString &line, int ms = 3000)
+    {
+        return wait::until([&] { return op.logs.contains(line); }, ms);
+    }
+
+    RecordingOperator op;
+    UnitServices services;
+    SetupReply setup;
+    sim::SimUnit unit;
+    sim::SimFleet fleet;
+    QDateTime clock;
+    int setupLength = 0;
+};
+
+// A reply whose size comes from its first byte, as history packets do: a count of 19-byte records.
+class CountedSink : public ReplySink
+{
+public:
+    int blockSize(const udppack &, const QByteArray &soFar) const override
+    {
+        return soFar.isEmpty() ? 0 : 1 + 19 * static_cast<std::uint8_t>(soFar.at(0));
+    }
+    int maxBlockSize() const override { return 1 + 19 * 25; }
+    void receive(udppack &, const ReplySource &, const QByteArray &block) override { blocks.append(block); }
+    QList<QByteArray> blocks;
+};
+
+} // namespace
+
+class TestUnitFaults : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void aClosedLinkEndsAnAcknowledgementWaitAtOnce();
+    void aClosedLinkEndsAReplyWaitAtOnce();
+    void aTrickledBlockIsDroppedAtItsLimit();
+    void anOlderUnitsShortRecordLeavesTheNextBlockAlone();
+    void eraseSetupReadsTheRecordBeforeTheNextAnswer();
+    void aRefusedConnectIsLoggedByName();
+    void aCountFromTheStreamIsBounded();
+};
+
+void TestUnitFaults::aClosedLinkEndsAnAcknowledgementWaitAtOnce()
+{
+    SimRig rig(QStringLiteral("127.0.14.2"));
+    sim::SimCommandFaults faults;
+    faults.silentCommands = "S";
+    rig.unit.commandFaults = faults;
+    QVERIFY(rig.start());
+    QTimer::singleShot(200, &rig.fleet, [&] { rig.tcp().dropClient(); });
+    QElapsedTimer t;
+    t.start();
+    QCOMPARE(rig.services.connections().WaitForAck(rig.socket(), 10, Command::Setup), AckResult::Closed);
+    QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
+    QVERIFY(rig.op.logged(QStringLiteral("Did not receive an Ack from Vork Unit 127.0.14.2: connection lost")));
+}
+
+void TestUnitFaults::aClosedLinkEndsAReplyWaitAtOnce()
+{
+    // The unit takes the checksum request and closes the link instead of answering.
+    SimRig rig(QStringLiteral("127.0.14.3"));
+    sim::SimCommandFaults faults;
+    faults.dropAfterBytes = 1;
+    rig.unit.commandFaults = faults;
+    QVERIFY(rig.start());
+    rig.op.answers = {Answer::Yes};
+    QVERIFY(rig.services.commands().checksum());
+    bool done = false;
+    QObject scope;
+    QObject::connect(&rig.services.replies(), &CommandReplies::checksumReady, &scope, [&] { done = true; });
+    QElapsedTimer t;
+    t.start();
+    const ReplyWait end = rig.services.connections().waitForReply(rig.record(), [&] { return done; }, 65000);
+    QCOMPARE(end, ReplyWait::Closed);
+    QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
+}
+
+void TestUnitFaults::aTrickledBlockIsDroppedAtItsLimit()
+{
+    SimRig rig(QStringLiteral("127.0.14.4"));
+    QVERIFY(rig.start());
+    // A whole clock block, one byte every 150 ms: 1.35 s, past the limit of the whole block.
+    const QByteArray bytes = block('T', clockBytes(5, 4, 13, 9, 4, 12, 26, 20));
+    for (int i = 0; i < bytes.size(); ++i)
+        QTimer::singleShot(150 * i, &rig.fleet, [&rig, b = bytes.mid(i, 1)] { rig.tcp().pushBytes(b); });
+    QVERIFY(rig.waitLogged(QStringLiteral("Incomplete 'T' reply from Vork Unit 127.0.14.4 dropped: 6 of 8 bytes")));
+    wait::delay(600);
+    QVERIFY(!rig.clock.isValid());
+    QVERIFY(rig.op.logs.filter(QStringLiteral("Time Data Received")).isEmpty());
+    // The same block sent at once is taken.
+    rig.tcp().pushBytes(bytes);
+    QVERIFY(wait::until([&] { return rig.clock.isValid(); }, 2000));
+}
+
+void TestUnitFaults::anOlderUnitsShortRecordLeavesTheNextBlockAlone()
+{
+    SimRig rig(QStringLiteral("127.0.14.5"), {2, 5, 5});
+    QVERIFY(rig.start());
+    QCOMPARE(SetupReply::receivedLength(255), 221);
+    // The record at its version's length and a clock block right behind it, in one write.
+    rig.tcp().pushBytes(QByteArray(1, 'S') + QByteArray(221, '\x22') + block('T', clockBytes(5, 4, 13, 9, 4, 12, 26, 20)));
+    QVERIFY(rig.waitLogged(QStringLiteral("Config File Received ( 221 Bytes ) for 127.0.14.5")));
+    QVERIFY(wait::until([&] { return rig.clock.isValid(); }, 2000));
+    QCOMPARE(rig.setupLength, 221);
+    QCOMPARE(rig.services.connections().undefinedBytes(), 0u);
+}
+
+void TestUnitFaults::eraseSetupReadsTheRecordBeforeTheNextAnswer()
+{
+    // A record full of bytes that look like answers: none may be taken for one.
+    SimRig rig(QStringLiteral("127.0.14.6"));
+    QByteArray record(setupRecordSize, char(NAK));
+    record[0] = char(ACK);
+    rig.unit.setupRecord = record;
+    QVERIFY(rig.start());
+    UnitCommands &commands = rig.services.commands();
+    QVERIFY(commands.enterSetupMode());
+    rig.op.answers = {Answer::Yes};
+    QCOMPARE(commands.erase(UnitCommands::Erase::Setup), AckResult::Ack);
+    QVERIFY(rig.op.logged(QStringLiteral("Config File Received ( 243 Bytes ) for 127.0.14.6")));
+    QVERIFY(commands.leaveSetupMode());
+    QVERIFY(rig.op.logged(QStringLiteral("Setup off")));
+    QCOMPARE(rig.tcp().received().right(4), QByteArray("ScUQ"));
+}
+
+void TestUnitFaults::aRefusedConnectIsLoggedByName()
+{
+    // Nothing listens there: the connect is refused.
+    RecordingOperator op;
+    UnitServices services(op);
+    services.setPinger(std::make_unique<ScriptedPinger>([] { return true; }));
+    services.units().enterAnnouncement(unitRecord(300), QStringLiteral("127.0.14.7"));
+    services.units().setCurrent(&services.units().unit(0));
+    QVERIFY(!services.connections().Connect_or_timeout(3000));
+    const QStringList errors = op.logs.filter(QStringLiteral("Socket Error "));
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.first(), QStringLiteral("Socket Error Connection refused (0)"));
+}
+
+void TestUnitFaults::aCountFromTheStreamIsBounded()
+{
+    SimRig rig(QStringLiteral("127.0.14.8"));
+    CountedSink sink;
+    const ReplyRegistration registration = rig.services.connections().replies().add(ReplyType::HistoryBlock, sink);
+    QVERIFY(rig.start());
+    // 255 records announced: beyond what the sink takes, so nothing waits for 4846 bytes.
+    rig.tcp().pushBytes(QByteArray("h\xFF", 2) + QByteArray(40, 'x'));
+    QVERIFY(rig.waitLogged(QStringLiteral("Oversized 'h' reply from Vork Unit 127.0.14.8 dropped: 4846 bytes announced")));
+    QVERIFY(sink.blocks.isEmpty());
+    // The stream goes on: two records are taken whole.
+    wait::delay(100);
+    rig.tcp().pushBytes(QByteArray("h\x02", 2) + QByteArray(38, 'r'));
+    QVERIFY(wait::until([&] { return sink.blocks.size() == 1; }, 2000));
+    QCOMPARE(sink.blocks.first().size(), 39);
+}
+
+QTEST_GUILESS_MAIN(TestUnitFaults)
+#include "tst_unitfaults.moc"

@@ -1,0 +1,247 @@
+// vork setup put / set / diff: a setup record from a file or by field into a
+// unit, and two records (units or files) compared field by field.
+#include "cli/cliargs.h"
+#include "cli/commands.h"
+#include "cli/safetext.h"
+#include "cli/setupfetch.h"
+#include "cli/unitsession.h"
+
+#include "setup/setupdownload.h"
+#include "setup/setupfiles.h"
+#include "setup/setuprecord.h"
+#include "unit/records.h"
+#include "unit/unitrules.h"
+
+#include <QFileInfo>
+#include <QTextStream>
+
+namespace vork::cli {
+
+namespace {
+
+// Files keep the record in the program's own layout, the one a 5.0.0 unit has.
+constexpr int fileLayoutVersion = 500;
+
+int usage(const QString &line)
+{
+    QTextStream(stderr) << "usage: " << line << '\n';
+    return exitUsage;
+}
+
+int downloadStatus(SetupDownload::Result r)
+{
+    switch (r) {
+    case SetupDownload::Result::Saved: return exitOk;
+    case SetupDownload::Result::Invalid: return exitUsage;
+    case SetupDownload::Result::Declined: return exitDeclined;
+    default: return exitFailed;
+    }
+}
+
+// Connects, reads the unit's record, lets change() edit it and downloads the result.
+template <class Change>
+int changeUnit(const QString &name, const QCommandLineParser &p, const QString &address, const QString &question,
+               Change change)
+{
+    UnitSession s(name);
+    if (const int status = s.configure(p, address, true); status != exitOk)
+        return status;
+    if (!s.confirm(question))
+        return exitDeclined;
+    if (const int status = s.identify(); status != exitOk)
+        return status;
+    if (const int status = s.connectUnit(); status != exitOk)
+        return status;
+    QByteArray bytes;
+    int length = 0;
+    bool entered = false;
+    int status = fetchSetup(s, bytes, length, entered);
+    if (status == exitOk) {
+        const setuppack received(bytes);
+        setuppack outgoing = received;
+        status = change(outgoing, length);
+        if (status == exitOk) {
+            SetupDownload download(s.services);
+            download.setReceived(received);
+            status = downloadStatus(download.download(outgoing));
+            if (status == exitFailed && s.op.errors == 0)
+                s.op.error(QStringLiteral("Vork Unit ") + s.address + QStringLiteral(" did not take the setup record"));
+        }
+    }
+    if (entered)
+        status = leaveSetup(s, status);
+    s.closeUnit();
+    return status;
+}
+
+// A side of a comparison: a unit by address, or a configuration file.
+struct Side
+{
+    setuppack record;
+    int length = 0;
+    int version = fileLayoutVersion;
+    QString label;
+};
+
+int readSide(const QString &text, const QCommandLineParser &p, Side &side)
+{
+    side.label = text;
+    const QFileInfo file(text);
+    if (file.exists() || text.endsWith(QLatin1String(".vork"), Qt::CaseInsensitive)
+        || text.contains(QLatin1String(".txt"), Qt::CaseInsensitive)) {
+        const setupfiles::ReadResult r = setupfiles::read(text, setuppack());
+        if (!r.ok) {
+            QTextStream(stderr) << "vork setup diff: " << r.error << '\n';
+            return exitUsage;
+        }
+        side.record = r.record;
+        side.length = r.length;
+        return exitOk;
+    }
+    UnitSession s(QStringLiteral("setup diff"));
+    if (const int status = s.configure(p, text, false); status != exitOk)
+        return status;
+    if (const int status = s.identify(); status != exitOk)
+        return status;
+    if (const int status = s.connectUnit(); status != exitOk)
+        return status;
+    QByteArray bytes;
+    bool entered = false;
+    int status = fetchSetup(s, bytes, side.length, entered);
+    if (entered)
+        status = leaveSetup(s, status);
+    side.version = versionNumber(s.unit().ver);
+    side.record = setuppack(bytes);
+    s.closeUnit();
+    return status;
+}
+
+} // namespace
+
+int setupPut(const QStringList &args)
+{
+    const QString name = QStringLiteral("setup put");
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral(
+        "Writes a configuration file (.vork, or a .txt dump) to a unit: the file's bytes go over the\n"
+        "unit's own record, the record is checked as the editor checks it, then downloaded; the unit's\n"
+        "second acknowledgement confirms it. Asks first unless --yes."));
+    p.addHelpOption();
+    UnitSession::addOptions(p, true);
+    p.addPositionalArgument(QStringLiteral("ADDRESS"), QStringLiteral("The unit's IPv4 address."));
+    p.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The configuration file."));
+    if (const int status = parseCommand(p, name, args); status >= 0)
+        return status;
+    const QStringList pos = p.positionalArguments();
+    if (pos.size() != 2)
+        return usage(QStringLiteral("vork setup put [options] ADDRESS FILE (vork setup put --help)"));
+    const QString path = pos.at(1);
+    // The file is read before anything goes to a unit.
+    const setupfiles::ReadResult probe = setupfiles::read(path, setuppack());
+    if (!probe.ok) {
+        QTextStream(stderr) << "vork setup put: " << probe.error << '\n';
+        return exitUsage;
+    }
+    return changeUnit(name, p, pos.first(),
+                      QStringLiteral("Download ") + path + QStringLiteral(" to Vork Unit ") + pos.first() + QLatin1Char('?'),
+                      [&](setuppack &outgoing, int) {
+                          const setupfiles::ReadResult r = setupfiles::read(path, outgoing);
+                          if (!r.ok) {
+                              QTextStream(stderr) << "vork setup put: " << r.error << '\n';
+                              return exitUsage;
+                          }
+                          outgoing = r.record;
+                          return exitOk;
+                      });
+}
+
+int setupSet(const QStringList &args)
+{
+    const QString name = QStringLiteral("setup set");
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral(
+        "Changes fields of a unit's setup record by name (as vork setup get prints them) and downloads\n"
+        "the record after the editor's checks. Asks first unless --yes."));
+    p.addHelpOption();
+    UnitSession::addOptions(p, true);
+    p.addPositionalArgument(QStringLiteral("ADDRESS"), QStringLiteral("The unit's IPv4 address."));
+    p.addPositionalArgument(QStringLiteral("FIELD=VALUE"), QStringLiteral("One or more fields."), QStringLiteral("FIELD=VALUE..."));
+    if (const int status = parseCommand(p, name, args); status >= 0)
+        return status;
+    const QStringList pos = p.positionalArguments();
+    if (pos.size() < 2)
+        return usage(QStringLiteral("vork setup set [options] ADDRESS FIELD=VALUE... (vork setup set --help)"));
+
+    // Every assignment is checked before the unit is touched.
+    QList<QPair<const SetupField *, QString>> changes;
+    for (const QString &a : pos.mid(1)) {
+        const qsizetype eq = a.indexOf(QLatin1Char('='));
+        const SetupField *field = eq > 0 ? setupField(QStringView(a).left(eq)) : nullptr;
+        if (!field || field->passThrough) {
+            QTextStream(stderr) << "vork setup set: " << (eq > 0 ? a.left(eq) : a) << " is not a setup field\n";
+            return exitUsage;
+        }
+        const QString value = a.mid(eq + 1);
+        setuppack probe;
+        if (!probe.setValueText(*field, value)) {
+            QTextStream(stderr) << "vork setup set: " << value << " does not fit " << field->name << '\n';
+            return exitUsage;
+        }
+        const QVariant v = probe.value(*field);
+        if (v.typeId() == QMetaType::UInt && !setupValueAllowed(*field, v.toUInt())) {
+            QTextStream(stderr) << "vork setup set: " << value << " is not a value of " << field->name << '\n';
+            return exitUsage;
+        }
+        changes.append({field, value});
+    }
+    return changeUnit(name, p, pos.first(),
+                      QStringLiteral("Change ") + QString::number(changes.size())
+                          + QStringLiteral(" field(s) of Vork Unit ") + pos.first() + QLatin1Char('?'),
+                      [&](setuppack &outgoing, int length) {
+                          for (const auto &[field, value] : std::as_const(changes)) {
+                              if (!field->presentAt(length)) {
+                                  QTextStream(stderr) << "vork setup set: this unit's record has no "
+                                                      << field->name << '\n';
+                                  return exitUsage;
+                              }
+                              outgoing.setValueText(*field, value);
+                          }
+                          return exitOk;
+                      });
+}
+
+int setupDiff(const QStringList &args)
+{
+    const QString name = QStringLiteral("setup diff");
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral(
+        "Compares two setup records field by field and prints each field that differs as\n"
+        "\"name: A -> B\". Each side is a unit's address or a configuration file."));
+    p.addHelpOption();
+    UnitSession::addOptions(p, false);
+    p.addPositionalArgument(QStringLiteral("A"), QStringLiteral("An address or a .vork file."));
+    p.addPositionalArgument(QStringLiteral("B"), QStringLiteral("An address or a .vork file."));
+    if (const int status = parseCommand(p, name, args); status >= 0)
+        return status;
+    const QStringList pos = p.positionalArguments();
+    if (pos.size() != 2)
+        return usage(QStringLiteral("vork setup diff [options] A B (vork setup diff --help)"));
+    Side a;
+    Side b;
+    if (const int status = readSide(pos.at(0), p, a); status != exitOk)
+        return status;
+    if (const int status = readSide(pos.at(1), p, b); status != exitOk)
+        return status;
+    QTextStream out(stdout);
+    for (const SetupField &f : setupFields()) {
+        if (f.passThrough || !setupFieldHeld(f, a.length, a.version) || !setupFieldHeld(f, b.length, b.version))
+            continue;
+        const QString left = a.record.valueText(f);
+        const QString right = b.record.valueText(f);
+        if (left != right)
+            out << f.name << ": " << escaped(left) << " -> " << escaped(right) << '\n';
+    }
+    return exitOk;
+}
+
+} // namespace vork::cli

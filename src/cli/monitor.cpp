@@ -179,7 +179,7 @@ int monitor(const QStringList &args)
             << " units were put into monitor mode\n";
     if (monitored == 0) {
         err << "vork monitor: no unit is in monitor mode\n";
-        session.monitorOff(Page::Discover);
+        session.monitorOff(pages::discover);
         return exitFailed;
     }
     // Until interrupted, or the count or time is reached; each turn is short. A unit whose
@@ -197,7 +197,7 @@ int monitor(const QStringList &args)
             break;
         }
     }
-    session.monitorOff(Page::Discover);
+    session.monitorOff(pages::discover);
     // The current unit stays open after a single unit's quit: it is closed with 'C'.
     if (udppack *current = units.current(); current && current->connected)
         services.connections().Exit_socket(current);

@@ -24,7 +24,7 @@ ImageOpenResult FlashPageController::open(const QString &path)
 bool FlashPageController::allowsChange(Page from, Page to)
 {
     // A unit being flashed must not be left half written: nothing else runs meanwhile.
-    return from != Page::Flash || to == Page::Flash || !m_run->running();
+    return from != pages::flash || to == pages::flash || !m_run->running();
 }
 
 bool FlashPageController::holdsPage() const

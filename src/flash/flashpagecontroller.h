@@ -7,6 +7,10 @@
 
 namespace vork {
 
+namespace pages {
+inline constexpr Page flash{"FLASH"};
+} // namespace pages
+
 class FlashRun;
 class UnitServices;
 
@@ -22,7 +26,7 @@ public:
     // Opens and checks a file; on success it becomes the image of the next run.
     ImageOpenResult open(const QString &path);
 
-    Page page() const override { return Page::Flash; }
+    Page page() const override { return pages::flash; }
     bool allowsChange(Page from, Page to) override;
     bool holdsPage() const override;
     QString closeRefusal() const override;

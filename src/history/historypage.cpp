@@ -16,7 +16,7 @@ HistoryPageController::~HistoryPageController() = default;
 bool HistoryPageController::allowsChange(Page from, Page to)
 {
     // Nothing goes out while a retrieval runs: the change is refused before any mode is left.
-    return from != Page::History || to == Page::History || !m_retrieval->running();
+    return from != pages::history || to == pages::history || !m_retrieval->running();
 }
 
 bool HistoryPageController::holdsPage() const

@@ -6,6 +6,10 @@
 
 namespace vork {
 
+namespace pages {
+inline constexpr Page history{"HISTORY"};
+} // namespace pages
+
 class HistoryRetrieval;
 class UnitServices;
 
@@ -19,7 +23,7 @@ public:
 
     HistoryRetrieval &retrieval() { return *m_retrieval; }
 
-    Page page() const override { return Page::History; }
+    Page page() const override { return pages::history; }
     bool allowsChange(Page from, Page to) override;
     bool holdsPage() const override;
     void left(Page to) override;

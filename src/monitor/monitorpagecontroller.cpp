@@ -12,7 +12,7 @@ MonitorPageController::MonitorPageController(UnitServices &services)
 
 bool MonitorPageController::allowsChange(Page from, Page to)
 {
-    if (from != Page::Monitor || to == Page::Monitor || !m_forceRead.testRunning())
+    if (from != pages::monitor || to == pages::monitor || !m_forceRead.testRunning())
         return true;
     if (m_leaveRefused)
         m_leaveRefused();
@@ -35,7 +35,7 @@ void MonitorPageController::closingUnit()
 {
     m_photoEyes.stop();
     m_forceRead.stopTest();
-    m_session.monitorOff(Page::Monitor);
+    m_session.monitorOff(pages::monitor);
 }
 
 } // namespace vork

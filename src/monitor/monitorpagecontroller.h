@@ -9,6 +9,10 @@
 
 namespace vork {
 
+namespace pages {
+inline constexpr Page monitor{"MONITOR"};
+} // namespace pages
+
 class UnitServices;
 
 // The MONITOR page's side of the page rules. It owns what the page drives:
@@ -24,7 +28,7 @@ public:
     // Called when leaving is refused for a running test, to bring its tab forward.
     void setLeaveRefused(std::function<void()> show) { m_leaveRefused = std::move(show); }
 
-    Page page() const override { return Page::Monitor; }
+    Page page() const override { return pages::monitor; }
     bool allowsChange(Page from, Page to) override;
     void entered(Page from) override;
     void left(Page to) override;

@@ -221,7 +221,7 @@ void MonitorSession::monitorOff(Page to)
         if (index < 0)
             continue;
         udppack &unit = units.unit(index);
-        const bool closeIt = link != currentLink || (to == Page::Discover && monitored > 1);
+        const bool closeIt = link != currentLink || (to == pages::discover && monitored > 1);
         const QPointer<UnitClient> client = connections.existingClient(unit);
         if (!closeIt || !client || !client->isOpen())
             continue;

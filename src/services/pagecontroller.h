@@ -2,11 +2,34 @@
 
 #include <QString>
 
+#include <cstring>
+
 namespace vork {
 
-enum class Page : int { Discover = 0, Monitor, History, Flash, Setup, NS, Help };
-constexpr int pageCount = 7;
-QString pageCaption(Page page);
+// A page of the main window, known by its caption. Each feature declares its own
+// page next to its controller; the window's page list puts them in order.
+class Page
+{
+public:
+    constexpr Page() = default;
+    constexpr explicit Page(const char *caption) : m_caption(caption) {}
+
+    bool isNull() const { return !m_caption || !*m_caption; }
+    QString caption() const { return QString::fromLatin1(m_caption ? m_caption : ""); }
+
+    friend bool operator==(Page a, Page b)
+    {
+        return std::strcmp(a.m_caption ? a.m_caption : "", b.m_caption ? b.m_caption : "") == 0;
+    }
+
+private:
+    const char *m_caption = nullptr;
+};
+
+namespace pages {
+// The home page: the unit list is rebuilt whenever it shows again.
+inline constexpr Page discover{"DISCOVER"};
+} // namespace pages
 
 // What a page's feature tells the page rules. Every method has a quiet default,
 // so a page overrides only what it needs.

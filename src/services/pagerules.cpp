@@ -8,13 +8,6 @@
 
 namespace vork {
 
-QString pageCaption(Page page)
-{
-    static const char *const captions[pageCount] = {"DISCOVER", "MONITOR", "HISTORY", "FLASH", "SETUP", "NS", "HELP"};
-    const int i = static_cast<int>(page);
-    return i >= 0 && i < pageCount ? QString::fromLatin1(captions[i]) : QString();
-}
-
 PageRules::PageRules(UnitServices &services, QObject *parent) : QObject(parent), m_services(services)
 {
     connect(&services.connections(), &ConnectionManager::closingCurrent, this, &PageRules::closingUnit);
@@ -72,16 +65,6 @@ bool PageRules::requestChange(Page from, Page to)
         return false;
     }
 
-    if (from == Page::NS) {
-        udppack *unit = m_services.units().current();
-        if (unit && m_services.connections().isOpen(unit)) {
-            op.setPanel(Panel::Connection, QStringLiteral("Connected to ") + unit->ip);
-        } else {
-            for (Panel panel : {Panel::Connection, Panel::Version, Panel::Description, Panel::Idle})
-                op.setPanel(panel, QString());
-        }
-    }
-
     for (PageController *c : std::as_const(m_controllers))
         if (!c->allowsChange(from, to))
             return false;
@@ -104,7 +87,7 @@ Page PageRules::changed(Page from, Page to)
     }
 
     m_current = to;
-    if (to == Page::Discover)
+    if (to == pages::discover)
         m_services.units().rebuildLists(true);
     if (PageController *c = controller(to))
         c->entered(from);

@@ -39,7 +39,7 @@ private:
 
     UnitServices &m_services;
     QList<PageController *> m_controllers;
-    Page m_current = Page::Discover;
+    Page m_current = pages::discover;
 };
 
 } // namespace vork

@@ -16,8 +16,8 @@ void SetupPageController::pageChanged(Page, Page to)
 {
     // After any page change a reboot asks the unit's known address again.
     m_services.commands().setDhcpSwitched(false);
-    m_services.replies().setChecksumQuiet(to == Page::Setup);
-    if (to == Page::Setup && m_opening)
+    m_services.replies().setChecksumQuiet(to == pages::setup);
+    if (to == pages::setup && m_opening)
         m_opening();
 }
 

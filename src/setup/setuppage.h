@@ -7,6 +7,10 @@
 
 namespace vork {
 
+namespace pages {
+inline constexpr Page setup{"SETUP"};
+} // namespace pages
+
 class UnitServices;
 
 // The SETUP page's side of the page rules: setup mode while it shows, the
@@ -26,7 +30,7 @@ public:
         m_mode = std::move(mode);
     }
 
-    Page page() const override { return Page::Setup; }
+    Page page() const override { return pages::setup; }
     void pageChanged(Page from, Page to) override;
     void left(Page to) override;
     void entered(Page from) override;

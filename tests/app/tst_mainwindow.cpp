@@ -21,6 +21,11 @@
 #include "discovery/ui/interfaceselector.h"
 #include "flash/ui/flashpage.h"
 #include "history/ui/historypage.h"
+#include "flash/flashpagecontroller.h"
+#include "history/historypage.h"
+#include "monitor/monitorpagecontroller.h"
+#include "setup/setuppage.h"
+#include "netstat/netstatpagecontroller.h"
 #include "setup/ui/setuppage.h"
 #include "fakeunit.h"
 #include "tools/ping.h"
@@ -152,6 +157,7 @@ private Q_SLOTS:
     void damagedSettingsFileLeavesDefaults();
     void closeRefusedWhileFlashing();
     void flashRunLeavesOnlyItsPage();
+    void pagesFollowTheModuleRows();
     void manualTabFollowsTheLastConnectedUnit();
     void closeWritesTheSettings();
     void pageChangesByClickAndRefusal();
@@ -412,6 +418,39 @@ void TestMainWindow::flashRunLeavesOnlyItsPage()
     QCOMPARE(visible(), QList<bool>(pages->count(), true));
 }
 
+void TestMainWindow::pagesFollowTheModuleRows()
+{
+    Fixture f(loopbackIni, 0);
+    const std::vector<ModuleRow> &rows = moduleRows();
+    PageControl *pages = f.window->pages();
+    QCOMPARE(pages->count(), int(rows.size()));
+    // The captions are fixed texts; the order is the rows' order.
+    const QStringList captions = {QStringLiteral("DISCOVER"), QStringLiteral("MONITOR"), QStringLiteral("HISTORY"),
+                                  QStringLiteral("FLASH"),    QStringLiteral("SETUP"),   QStringLiteral("NS"),
+                                  QStringLiteral("HELP")};
+    QStringList shown;
+    for (int i = 0; i < pages->count(); ++i)
+        shown << pages->tabText(i);
+    QCOMPARE(shown, captions);
+
+    // Every row names a folder of the module list, and every controller answers for its own page.
+    QFile list(QStringLiteral(VORK_SOURCE_DIR "/src/modules.txt"));
+    QVERIFY(list.open(QIODevice::ReadOnly | QIODevice::Text));
+    QStringList folders;
+    while (!list.atEnd()) {
+        const QString line = QString::fromUtf8(list.readLine()).trimmed();
+        if (!line.isEmpty() && !line.startsWith(QLatin1Char('#')))
+            folders << line.section(QLatin1Char(' '), 0, 0);
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        QVERIFY2(folders.contains(QString::fromLatin1(rows[i].folder)), rows[i].folder);
+        QCOMPARE(f.window->pageAt(int(i)), rows[i].page);
+        QCOMPARE(f.window->pageIndex(rows[i].page), int(i));
+    }
+    QCOMPARE(f.window->pageIndex(Page{"NO SUCH PAGE"}), -1);
+    QVERIFY(f.window->pageAt(int(rows.size())).isNull());
+}
+
 void TestMainWindow::manualTabFollowsTheLastConnectedUnit()
 {
     Fixture f(loopbackIni, 0);
@@ -462,8 +501,8 @@ void TestMainWindow::closeRefusedWhileFlashing()
     client->socket()->connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), server.serverPort());
     QVERIFY(wait::until([&] { return client->isOpen(); }, 2000));
 
-    RunningPage flash(Page::Flash, QStringLiteral("Cannot close while flashing"));
-    RunningPage history(Page::History, QStringLiteral("Cannot close while retrieving history records"));
+    RunningPage flash(pages::flash, QStringLiteral("Cannot close while flashing"));
+    RunningPage history(pages::history, QStringLiteral("Cannot close while retrieving history records"));
     f.window->pageRules().add(flash);
     f.window->pageRules().add(history);
     QVERIFY(!f.window->close());
@@ -495,23 +534,23 @@ void TestMainWindow::pageChangesByClickAndRefusal()
     Fixture f(loopbackIni, 0);
     f.window->show();
     QTabBar *bar = f.window->pages()->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(int(Page::Setup)).center());
-    QCOMPARE(f.window->pages()->currentIndex(), int(Page::Setup));
-    QCOMPARE(f.window->pageRules().current(), Page::Setup);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(f.window->pageIndex(pages::setup)).center());
+    QCOMPARE(f.window->pages()->currentIndex(), f.window->pageIndex(pages::setup));
+    QCOMPARE(f.window->pageRules().current(), pages::setup);
 
-    RunningPage flash(Page::Flash, QStringLiteral("Cannot close while flashing"));
+    RunningPage flash(pages::flash, QStringLiteral("Cannot close while flashing"));
     f.window->pageRules().add(flash);
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(int(Page::NS)).center());
-    QCOMPARE(f.window->pages()->currentIndex(), int(Page::Setup));
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(f.window->pageIndex(pages::netstat)).center());
+    QCOMPARE(f.window->pages()->currentIndex(), f.window->pageIndex(pages::setup));
     // The keyboard on the tab bar asks the same question as the mouse.
     QTest::keyClick(bar, Qt::Key_Right);
-    QCOMPARE(f.window->pages()->currentIndex(), int(Page::Setup));
+    QCOMPARE(f.window->pages()->currentIndex(), f.window->pageIndex(pages::setup));
 
     flash.running = false;
     QTest::keyClick(bar, Qt::Key_Right);
-    QCOMPARE(f.window->pages()->currentIndex(), int(Page::NS));
+    QCOMPARE(f.window->pages()->currentIndex(), f.window->pageIndex(pages::netstat));
     QTest::keyClick(bar, Qt::Key_Home);
-    QCOMPARE(f.window->pages()->currentIndex(), int(Page::Discover));
+    QCOMPARE(f.window->pages()->currentIndex(), f.window->pageIndex(pages::discover));
 
     // The DISCOVER tabs hold while a running operation (an automatic update) holds its page.
     QTabBar *tabs = f.window->discoverTabs()->tabBar();
@@ -566,20 +605,20 @@ void TestMainWindow::clickConnectsAndPagesSetModes()
     QVERIFY(f.window->disconnectButton()->isEnabled());
 
     QTabBar *bar = f.window->pages()->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(int(Page::Setup)).center());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(f.window->pageIndex(pages::setup)).center());
     QVERIFY(wait::until([&] { return fake.received.endsWith('S'); }, 3000));
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(int(Page::History)).center());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(f.window->pageIndex(pages::history)).center());
     QVERIFY(wait::until([&] { return fake.received.endsWith('H'); }, 3000));
     QCOMPARE(fake.received, QByteArray("SQH"));
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(int(Page::Discover)).center());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(f.window->pageIndex(pages::discover)).center());
     QVERIFY(wait::until([&] { return fake.received.size() == 7; }, 3000));
     QCOMPARE(fake.received.mid(3), QByteArray(4, '\0')); // the history quit
 
     // MONITOR puts the unit in monitor mode and leaving takes it out; its only unit stays connected.
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(int(Page::Monitor)).center());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(f.window->pageIndex(pages::monitor)).center());
     QVERIFY(wait::until([&] { return fake.received.endsWith('M'); }, 3000));
     QVERIFY(wait::until([&] { return f.window->units().unit(0).Monitor; }, 3000));
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(int(Page::Discover)).center());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(f.window->pageIndex(pages::discover)).center());
     QVERIFY(wait::until([&] { return fake.received.endsWith('Q'); }, 3000));
     QCOMPARE(fake.received.mid(7), QByteArray("MQ"));
     QVERIFY(f.window->units().unit(0).connected);
@@ -704,12 +743,12 @@ void TestMainWindow::menuCommandsFollowThePages()
     // The menu's action, as the operator would choose it on the unit's row.
     Q_EMIT grid->commandTriggered(GridCommand::Connect, QStringLiteral("127.0.10.3"));
     QVERIFY(wait::until([&] { return f.window->units().unit(0).connected; }, 3000));
-    QCOMPARE(f.window->pages()->currentIndex(), int(Page::Discover));
+    QCOMPARE(f.window->pages()->currentIndex(), f.window->pageIndex(pages::discover));
     wait::delay(100);
     QVERIFY(fake.received.isEmpty());
     // "Configure" leads the unit to the SETUP page, its own widget, which puts it into setup mode.
     Q_EMIT grid->commandTriggered(GridCommand::Configure, QStringLiteral("127.0.10.3"));
-    QCOMPARE(f.window->pages()->currentIndex(), int(Page::Setup));
+    QCOMPARE(f.window->pages()->currentIndex(), f.window->pageIndex(pages::setup));
     auto *setup = qobject_cast<SetupPage *>(f.window->pages()->currentWidget());
     QVERIFY(setup);
     QVERIFY(wait::until([&] { return fake.received == "S"; }, 3000));
@@ -719,16 +758,16 @@ void TestMainWindow::menuCommandsFollowThePages()
     setup->uploadButton()->click();
     QCOMPARE(fake.received, QByteArray("SU"));
     // "Monitor" leads the unit to the MONITOR page, which puts it into monitor mode.
-    QVERIFY(f.window->pages()->requestPage(int(Page::Discover)));
+    QVERIFY(f.window->pages()->requestPage(f.window->pageIndex(pages::discover)));
     QVERIFY(wait::until([&] { return fake.received.endsWith('Q'); }, 3000));
     Q_EMIT grid->commandTriggered(GridCommand::Monitor, QStringLiteral("127.0.10.3"));
-    QCOMPARE(f.window->pages()->currentIndex(), int(Page::Monitor));
+    QCOMPARE(f.window->pages()->currentIndex(), f.window->pageIndex(pages::monitor));
     QVERIFY(wait::until([&] { return fake.received.endsWith('M'); }, 3000));
     // "History" leads it to the HISTORY page, its own widget, which puts it into history mode.
-    QVERIFY(f.window->pages()->requestPage(int(Page::Discover)));
+    QVERIFY(f.window->pages()->requestPage(f.window->pageIndex(pages::discover)));
     QVERIFY(wait::until([&] { return fake.received.endsWith('Q'); }, 3000));
     Q_EMIT grid->commandTriggered(GridCommand::History, QStringLiteral("127.0.10.3"));
-    QCOMPARE(f.window->pages()->currentIndex(), int(Page::History));
+    QCOMPARE(f.window->pages()->currentIndex(), f.window->pageIndex(pages::history));
     QVERIFY(qobject_cast<HistoryPage *>(f.window->pages()->currentWidget()));
     QVERIFY(wait::until([&] { return fake.received.endsWith('H'); }, 3000));
     QCOMPARE(fake.received, QByteArray("SUQMQH"));

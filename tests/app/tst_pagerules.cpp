@@ -4,6 +4,7 @@
 #include "connection/unitclient.h"
 #include "core/boundedwait.h"
 #include "core/pinger.h"
+#include "netstat/netstatpagecontroller.h"
 #include "recordingoperator.h"
 #include "services/pagerules.h"
 #include "services/unitservices.h"
@@ -20,6 +21,22 @@ using namespace vork;
 
 namespace {
 
+// Pages by their captions; the window's real order does not matter to the rules.
+const Page Discover = pages::discover;
+const Page Monitor{"MONITOR"};
+const Page History{"HISTORY"};
+const Page Flash{"FLASH"};
+const Page Setup{"SETUP"};
+const Page Help{"HELP"};
+const std::vector<Page> fakePages = {Discover, Monitor, History, Flash, Setup, Help};
+int indexOf(Page p)
+{
+    for (std::size_t i = 0; i < fakePages.size(); ++i)
+        if (fakePages[i] == p)
+            return int(i);
+    return -1;
+}
+
 class Reachable : public Pinger
 {
 public:
@@ -34,11 +51,11 @@ public:
     Page page() const override { return m_page; }
     bool allowsChange(Page, Page) override { return !refuses; }
     bool holdsPage() const override { return holds; }
-    QString closeRefusal() const override { return holds ? QStringLiteral("busy ") + pageCaption(m_page) : QString(); }
-    void pageChanged(Page, Page to) override { m_calls << pageCaption(m_page) + QStringLiteral(" heard ") + pageCaption(to); }
-    void left(Page) override { m_calls << QStringLiteral("leave ") + pageCaption(m_page); }
-    void entered(Page) override { m_calls << QStringLiteral("enter ") + pageCaption(m_page); }
-    void closingUnit() override { m_calls << QStringLiteral("closing ") + pageCaption(m_page); }
+    QString closeRefusal() const override { return holds ? QStringLiteral("busy ") + m_page.caption() : QString(); }
+    void pageChanged(Page, Page to) override { m_calls << m_page.caption() + QStringLiteral(" heard ") + to.caption(); }
+    void left(Page) override { m_calls << QStringLiteral("leave ") + m_page.caption(); }
+    void entered(Page) override { m_calls << QStringLiteral("enter ") + m_page.caption(); }
+    void closingUnit() override { m_calls << QStringLiteral("closing ") + m_page.caption(); }
 
     bool refuses = false;
     bool holds = false;
@@ -50,15 +67,16 @@ private:
 
 struct Fixture
 {
-    Fixture() : services(op), rules(services)
+    Fixture() : services(op), rules(services), netstat(services)
     {
         services.setPinger(std::make_unique<Reachable>());
-        for (int p = 0; p < pageCount; ++p) {
-            pages.push_back(std::make_unique<FakePage>(Page(p), calls));
+        for (Page p : fakePages) {
+            pages.push_back(std::make_unique<FakePage>(p, calls));
             rules.add(*pages.back());
         }
+        rules.add(netstat);
     }
-    FakePage &page(Page p) { return *pages[static_cast<std::size_t>(p)]; }
+    FakePage &page(int index) { return *pages[static_cast<std::size_t>(index)]; }
     void addCurrentUnit(const QString &address = QStringLiteral("10.0.0.9"))
     {
         udppack a;
@@ -87,6 +105,7 @@ struct Fixture
     RecordingOperator op;
     UnitServices services;
     PageRules rules;
+    NetstatPageController netstat; // the real one: its rule is what a test checks
     QStringList calls;
     std::vector<std::unique_ptr<FakePage>> pages;
 };
@@ -116,14 +135,14 @@ void TestPageRules::requests_data()
     QTest::addColumn<int>("holding");  // -1: none
     QTest::addColumn<bool>("allowed");
     const int none = -1;
-    QTest::newRow("free change") << int(Page::Discover) << int(Page::Setup) << none << none << true;
-    QTest::newRow("same page") << int(Page::Setup) << int(Page::Setup) << int(Page::History) << none << true;
-    QTest::newRow("any page may refuse") << int(Page::Discover) << int(Page::Setup) << int(Page::History) << none
+    QTest::newRow("free change") << indexOf(Discover) << indexOf(Setup) << none << none << true;
+    QTest::newRow("same page") << indexOf(Setup) << indexOf(Setup) << indexOf(History) << none << true;
+    QTest::newRow("any page may refuse") << indexOf(Discover) << indexOf(Setup) << indexOf(History) << none
                                          << false;
-    QTest::newRow("a held page is not left") << int(Page::Flash) << int(Page::Discover) << none << int(Page::Flash)
+    QTest::newRow("a held page is not left") << indexOf(Flash) << indexOf(Discover) << none << indexOf(Flash)
                                              << false;
-    QTest::newRow("a held page holds every page") << int(Page::Discover) << int(Page::Setup) << none
-                                                  << int(Page::Flash) << false;
+    QTest::newRow("a held page holds every page") << indexOf(Discover) << indexOf(Setup) << none
+                                                  << indexOf(Flash) << false;
 }
 
 void TestPageRules::requests()
@@ -135,10 +154,10 @@ void TestPageRules::requests()
     QFETCH(bool, allowed);
     Fixture f;
     if (refusing >= 0)
-        f.page(Page(refusing)).refuses = true;
+        f.page(refusing).refuses = true;
     if (holding >= 0)
-        f.page(Page(holding)).holds = true;
-    QCOMPARE(f.rules.requestChange(Page(from), Page(to)), allowed);
+        f.page(holding).holds = true;
+    QCOMPARE(f.rules.requestChange(fakePages[from], fakePages[to]), allowed);
     QCOMPARE(f.rules.anyHeld(), holding >= 0);
     QCOMPARE(f.rules.closeRefusal().isEmpty(), holding < 0);
     QVERIFY(f.actions().isEmpty()); // a request runs no leave or enter action
@@ -150,10 +169,10 @@ void TestPageRules::noChangeWhileAnOperationRuns()
     {
         ScopedOperation running(f.services.operations(), f.op, QStringLiteral("Checksum"));
         QVERIFY(running.admitted());
-        QVERIFY(!f.rules.requestChange(Page::Discover, Page::Setup));
+        QVERIFY(!f.rules.requestChange(Discover, Setup));
         QVERIFY(f.op.logged(OperationGate::refusalText(QStringLiteral("Page change"), QStringLiteral("Checksum"))));
     }
-    QVERIFY(f.rules.requestChange(Page::Discover, Page::Setup));
+    QVERIFY(f.rules.requestChange(Discover, Setup));
 }
 
 void TestPageRules::leavingNsRestoresOrClearsPanels()
@@ -163,12 +182,12 @@ void TestPageRules::leavingNsRestoresOrClearsPanels()
     QVERIFY(f.connectCurrent(server, QStringLiteral("127.0.67.1")));
     for (int p = 0; p < statusPanelCount; ++p)
         f.op.setPanel(p, QStringLiteral("text"));
-    QVERIFY(f.rules.requestChange(Page::NS, Page::Discover));
+    QVERIFY(f.rules.requestChange(pages::netstat, Discover));
     QCOMPARE(f.op.panels[1], QStringLiteral("Connected to 127.0.67.1"));
     QCOMPARE(f.op.panels[2], QStringLiteral("text"));
 
     f.services.connections().existingClient(f.services.units().unit(0))->close();
-    QVERIFY(f.rules.requestChange(Page::NS, Page::Discover));
+    QVERIFY(f.rules.requestChange(pages::netstat, Discover));
     for (int p : {1, 2, 3, 5})
         QVERIFY(f.op.panels[p].isEmpty());
     QCOMPARE(f.op.panels[0], QStringLiteral("text"));
@@ -179,9 +198,9 @@ void TestPageRules::heldPagesComeBack_data()
     QTest::addColumn<int>("holding"); // -1: none
     QTest::addColumn<int>("to");
     QTest::addColumn<int>("shown");
-    QTest::newRow("idle") << -1 << int(Page::Setup) << int(Page::Setup);
-    QTest::newRow("history retrieval") << int(Page::History) << int(Page::Setup) << int(Page::History);
-    QTest::newRow("flash") << int(Page::Flash) << int(Page::Discover) << int(Page::Flash);
+    QTest::newRow("idle") << -1 << indexOf(Setup) << indexOf(Setup);
+    QTest::newRow("history retrieval") << indexOf(History) << indexOf(Setup) << indexOf(History);
+    QTest::newRow("flash") << indexOf(Flash) << indexOf(Discover) << indexOf(Flash);
 }
 
 void TestPageRules::heldPagesComeBack()
@@ -192,11 +211,11 @@ void TestPageRules::heldPagesComeBack()
     Fixture f;
     f.addCurrentUnit();
     if (holding >= 0)
-        f.page(Page(holding)).holds = true;
-    QCOMPARE(f.rules.changed(Page::Discover, Page(to)), Page(shown));
+        f.page(holding).holds = true;
+    QCOMPARE(f.rules.changed(Discover, fakePages[to]), fakePages[shown]);
     // A forced return runs no leave or enter action at all.
     if (shown == to)
-        QCOMPARE(f.actions(), (QStringList{QStringLiteral("leave DISCOVER"), QStringLiteral("enter ") + pageCaption(Page(to))}));
+        QCOMPARE(f.actions(), (QStringList{QStringLiteral("leave DISCOVER"), QStringLiteral("enter ") + fakePages[to].caption()}));
     else
         QVERIFY(f.actions().isEmpty());
 }
@@ -204,18 +223,18 @@ void TestPageRules::heldPagesComeBack()
 void TestPageRules::leaveActionsNeedACurrentUnit()
 {
     Fixture f;
-    f.rules.changed(Page::Setup, Page::Monitor);
+    f.rules.changed(Setup, Monitor);
     QCOMPARE(f.actions(), QStringList{QStringLiteral("enter MONITOR")});
 
     f.addCurrentUnit();
     f.calls.clear();
-    f.rules.changed(Page::Setup, Page::History);
+    f.rules.changed(Setup, History);
     QCOMPARE(f.actions(), (QStringList{QStringLiteral("leave SETUP"), QStringLiteral("enter HISTORY")}));
-    QCOMPARE(f.rules.current(), Page::History);
+    QCOMPARE(f.rules.current(), History);
 
     // Opened again for a new current unit: entered once more, nothing left.
     f.calls.clear();
-    f.rules.changed(Page::History, Page::History);
+    f.rules.changed(History, History);
     QCOMPARE(f.actions(), QStringList{QStringLiteral("enter HISTORY")});
 }
 
@@ -223,10 +242,11 @@ void TestPageRules::everyPageHearsOfEveryChange()
 {
     Fixture f;
     f.addCurrentUnit();
-    f.rules.changed(Page::Monitor, Page::Discover);
-    QCOMPARE(f.heard().size(), pageCount);
+    f.rules.changed(Monitor, Discover);
+    const int count = int(fakePages.size());
+    QCOMPARE(f.heard().size(), count);
     // Heard before anything is left or entered.
-    QVERIFY(f.calls.indexOf(QStringLiteral("leave MONITOR")) >= pageCount);
+    QVERIFY(f.calls.indexOf(QStringLiteral("leave MONITOR")) >= count);
     QCOMPARE(f.services.units().psvrks(0), &f.services.units().unit(0)); // the discovery list was rebuilt
 }
 
@@ -235,7 +255,7 @@ void TestPageRules::closingTheUnitLeavesTheShowingPagesMode()
     Fixture f;
     QTcpServer server;
     QVERIFY(f.connectCurrent(server, QStringLiteral("127.0.67.2")));
-    f.rules.changed(Page::Discover, Page::Setup);
+    f.rules.changed(Discover, Setup);
     f.calls.clear();
     f.services.connections().CloseSocket();
     QCOMPARE(f.actions(), QStringList{QStringLiteral("closing SETUP")});

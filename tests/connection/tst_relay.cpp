@@ -6,6 +6,7 @@
 #include "core/boundedwait.h"
 #include "core/pinger.h"
 #include "history/historypage.h"
+#include "setup/setuppage.h"
 #include "history/historyretrieval.h"
 #include "monitor/monitorpagecontroller.h"
 #include "monitor/monitorsession.h"
@@ -194,7 +195,7 @@ struct HistoryRig
         units.setCurrent(&units.unit(i));
         if (!services.connections().Connect_or_timeout(3000))
             return false;
-        rules.changed(Page::Discover, Page::History);
+        rules.changed(pages::discover, pages::history);
         return op.logged(QStringLiteral("History on"));
     }
     HistoryRetrieval &r() { return page.retrieval(); }
@@ -307,7 +308,7 @@ void TestRelay::historyAndMonitorThroughRelays()
 
     // The live records stream for the rest of the time, then the quit goes out among them.
     wait::delay(int(qMax<qint64>(0, monitorMs - clock.elapsed())));
-    session.monitorOff(Page::Setup);
+    session.monitorOff(pages::setup);
     QCOMPARE(monitorOp.logs.count(QStringLiteral("Monitor off")), 3);
     // After its ACK a unit sends nothing more: every record it sent is a row.
     QVERIFY(wait::until(

@@ -421,20 +421,20 @@ void TestFlashPage::pageKeptWhileFlashing()
     QVERIFY(rig.started);
     PageRules rules(rig.services);
     rules.add(rig.controller);
-    QVERIFY(rules.requestChange(Page::Discover, Page::Flash));
-    rules.changed(Page::Discover, Page::Flash);
+    QVERIFY(rules.requestChange(pages::discover, pages::flash));
+    rules.changed(pages::discover, pages::flash);
     rig.open(hexfixture::programImage(600, 2));
     rig.select(0);
     rig.run().setDontReboot(true);
     bool refused = false;
     bool noticeShown = false;
     QString closeRefusal;
-    Page held = Page::Discover;
+    Page held = pages::discover;
     connect(&rig.run(), &FlashRun::lineProgress, &rig.page, [&](const QString &, int done) {
         if (done != 3)
             return;
-        refused = !rules.requestChange(Page::Flash, Page::Discover);
-        held = rules.changed(Page::Flash, Page::Discover);
+        refused = !rules.requestChange(pages::flash, pages::discover);
+        held = rules.changed(pages::flash, pages::discover);
         noticeShown = rig.page.refusalLabel()->isVisible();
         closeRefusal = rules.closeRefusal();
     });
@@ -445,14 +445,14 @@ void TestFlashPage::pageKeptWhileFlashing()
     QVERIFY(rig.op.logged(QStringLiteral("Page change refused: Flash is still running")));
     QCOMPARE(rig.page.refusalLabel()->text(), QStringLiteral("Page change refused: Flash is still running"));
     QVERIFY(noticeShown);
-    QCOMPARE(held, Page::Flash);
+    QCOMPARE(held, pages::flash);
     QCOMPARE(closeRefusal, QStringLiteral("Cannot close while flashing"));
     // Over: the page may be left, and entering it again starts an empty progress grid.
     QVERIFY(rig.page.refusalLabel()->isHidden());
-    QVERIFY(rules.requestChange(Page::Flash, Page::Discover));
-    QCOMPARE(rules.changed(Page::Flash, Page::Discover), Page::Discover);
+    QVERIFY(rules.requestChange(pages::flash, pages::discover));
+    QCOMPARE(rules.changed(pages::flash, pages::discover), pages::discover);
     QCOMPARE(rig.page.progressModel().rowCount(), 1);
-    rules.changed(Page::Discover, Page::Flash);
+    rules.changed(pages::discover, pages::flash);
     QCOMPARE(rig.page.progressModel().rowCount(), 0);
 }
 

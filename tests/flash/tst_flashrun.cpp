@@ -602,7 +602,7 @@ void TestFlashRun::pageHeldWhileRunning()
         if (done == 3) {
             held = page.holdsPage();
             refusal = page.closeRefusal();
-            leave = page.allowsChange(Page::Flash, Page::Discover);
+            leave = page.allowsChange(pages::flash, pages::discover);
         }
     });
     QVERIFY(page.run().run());
@@ -611,7 +611,7 @@ void TestFlashRun::pageHeldWhileRunning()
     QVERIFY(!leave);
     QVERIFY(!page.holdsPage());
     QVERIFY(page.closeRefusal().isEmpty());
-    QVERIFY(page.allowsChange(Page::Flash, Page::Discover));
+    QVERIFY(page.allowsChange(pages::flash, pages::discover));
 }
 
 QTEST_GUILESS_MAIN(TestFlashRun)

@@ -91,7 +91,7 @@ struct PageRig
         units.setCurrent(&units.unit(i));
         if (!services.connections().Connect_or_timeout(3000))
             return false;
-        rules.changed(Page::Discover, Page::History);
+        rules.changed(pages::discover, pages::history);
         page.show();
         if (!QTest::qWaitForWindowExposed(&page))
             return false;
@@ -634,7 +634,7 @@ void TestHistoryPage::pageChangeDuringRetrievalReturns()
     QTest::mouseClick(rig.page.retrieveButton(), Qt::LeftButton);
     QVERIFY(wait::until([&] { return rig.r().viewCount() == 10; }, 5000));
     const QByteArray before = rig.tcp().received();
-    QCOMPARE(rig.rules.changed(Page::History, Page::Setup), Page::History);
+    QCOMPARE(rig.rules.changed(pages::history, pages::setup), pages::history);
     wait::delay(100);
     QCOMPARE(rig.tcp().received(), before);
     QCOMPARE(rig.tcp().mode(), sim::SimCommandServer::Mode::History);
@@ -643,7 +643,7 @@ void TestHistoryPage::pageChangeDuringRetrievalReturns()
     QTest::mouseClick(rig.page.retrieveButton(), Qt::LeftButton);
     QVERIFY(rig.waitEnd(5000));
     QCOMPARE(rig.page.model().rowCount(), 10);
-    QCOMPARE(rig.rules.changed(Page::History, Page::Setup), Page::Setup);
+    QCOMPARE(rig.rules.changed(pages::history, pages::setup), pages::setup);
     QVERIFY(rig.op.logged(QStringLiteral("History off")));
 }
 

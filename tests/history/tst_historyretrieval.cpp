@@ -5,6 +5,7 @@
 #include "core/boundedwait.h"
 #include "core/pinger.h"
 #include "history/historypage.h"
+#include "setup/setuppage.h"
 #include "history/historyretrieval.h"
 #include "recordingoperator.h"
 #include "services/pagerules.h"
@@ -83,7 +84,7 @@ struct Rig
         units.setCurrent(&units.unit(i));
         if (!services.connections().Connect_or_timeout(3000))
             return false;
-        rules.changed(Page::Discover, Page::History);
+        rules.changed(pages::discover, pages::history);
         return op.logged(QStringLiteral("History on"));
     }
     HistoryRetrieval &r() { return page.retrieval(); }
@@ -333,7 +334,7 @@ void TestHistoryRetrieval::abortLeavesAConsistentBuffer()
     QVERIFY(rig.waitEnd());
     QCOMPARE(rig.r().lastEnd(), HistoryRetrieval::End::Acknowledged);
     QCOMPARE(rig.r().viewCount(), 20);
-    QCOMPARE(rig.rules.changed(Page::History, Page::Setup), Page::Setup);
+    QCOMPARE(rig.rules.changed(pages::history, pages::setup), pages::setup);
     QVERIFY(rig.op.logged(QStringLiteral("History off")));
     QCOMPARE(rig.tcp().mode(), sim::SimCommandServer::Mode::CommandLevel);
 }
@@ -538,16 +539,16 @@ void TestHistoryRetrieval::pageChangeRefusedWhileRunning()
     QVERIFY(wait::until([&] { return rig.r().viewCount() == 10; }, 5000));
     const QByteArray before = rig.tcp().received();
     QVERIFY(rig.page.holdsPage());
-    QVERIFY(!rig.rules.requestChange(Page::History, Page::Setup));
-    QCOMPARE(rig.rules.changed(Page::History, Page::Setup), Page::History);
+    QVERIFY(!rig.rules.requestChange(pages::history, pages::setup));
+    QCOMPARE(rig.rules.changed(pages::history, pages::setup), pages::history);
     wait::delay(100);
     QCOMPARE(rig.tcp().received(), before); // nothing sent: no history quit, no setup command
     QCOMPARE(rig.tcp().mode(), sim::SimCommandServer::Mode::History);
     QVERIFY(!rig.op.logged(QStringLiteral("Sent History Quit Command to Vork Unit ") + unitIp));
     rig.r().abort();
     QVERIFY(rig.waitEnd(5000));
-    QVERIFY(rig.rules.requestChange(Page::History, Page::Setup));
-    QCOMPARE(rig.rules.changed(Page::History, Page::Setup), Page::Setup);
+    QVERIFY(rig.rules.requestChange(pages::history, pages::setup));
+    QCOMPARE(rig.rules.changed(pages::history, pages::setup), pages::setup);
     QVERIFY(rig.op.logged(QStringLiteral("History off")));
 }
 

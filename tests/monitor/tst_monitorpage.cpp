@@ -5,6 +5,7 @@
 #include "core/settings.h"
 #include "core/ui/pagecontrol.h"
 #include "monitor/ui/monitorpage.h"
+#include "setup/setuppage.h"
 #include "monitor/ui/monitorscrollgrid.h"
 #include "monitor/ui/monitorscrollmodel.h"
 #include "monitor/ui/monitorunitviews.h"
@@ -240,7 +241,7 @@ void TestMonitorPage::recordsReachAllThreeViews()
     QCOMPARE(model->index(last, 2).data().toString(), QStringLiteral("Error"));
     QCOMPARE(model->index(last - 1, 3).data().toString(), QStringLiteral("12345"));
     QCOMPARE(model->index(last, 0).data().toString(), QString::number(rig.session.rowCounter()));
-    rig.session.monitorOff(Page::Discover);
+    rig.session.monitorOff(pages::discover);
 }
 
 void TestMonitorPage::droppedUnitIsMarkedNotMonitored()
@@ -287,7 +288,7 @@ void TestMonitorPage::droppedUnitIsMarkedNotMonitored()
     QVERIFY(wait::until([&] { return kept.LastRead[0] != QLatin1String("***"); }, 5000));
     rig.page.refreshViews();
     QVERIFY(list->readerItem(kept.link, 0)->text(2).startsWith(kept.LastRead[0]));
-    rig.session.monitorOff(Page::Discover);
+    rig.session.monitorOff(pages::discover);
 }
 
 void TestMonitorPage::storedChoicesAndTheirButtons()
@@ -552,7 +553,7 @@ void TestMonitorPage::photoEyeLampsFromTheChosenUnit()
     QVERIFY(eyes->readButton()->isChecked());
     rig.page.tabs()->setCurrentIndex(MonitorPage::ViewParametersTab);
     QVERIFY(!eyes->readButton()->isChecked());
-    rig.session.monitorOff(Page::Discover);
+    rig.session.monitorOff(pages::discover);
 }
 
 void TestMonitorPage::photoEyePanelsFollowTheReaderCount_data()
@@ -620,7 +621,7 @@ void TestMonitorPage::forceReadFromThePanel()
     QCOMPARE(panel->forceButton()->text(), QStringLiteral("Start Test"));
     panel->testToggle()->click();
     QCOMPARE(panel->forceButton()->text(), QStringLiteral("Force Read"));
-    rig.session.monitorOff(Page::Discover);
+    rig.session.monitorOff(pages::discover);
 }
 
 void TestMonitorPage::runningTestKeepsThePage()
@@ -651,15 +652,15 @@ void TestMonitorPage::runningTestKeepsThePage()
     QCOMPARE(panel->labelField()->value(), 101);
     rig.page.tabs()->setCurrentIndex(MonitorPage::ViewParametersTab);
     rig.op.messages.clear();
-    QVERIFY(!rig.controller.allowsChange(Page::Monitor, Page::Discover));
+    QVERIFY(!rig.controller.allowsChange(pages::monitor, pages::discover));
     QCOMPARE(rig.op.messageTexts(MessageKind::Warning),
              QStringList{QStringLiteral("Force read test in progress. You must stop the test before leaving this screen")});
     QCOMPARE(rig.page.tabs()->currentIndex(), int(MonitorPage::ForceReadTab));
-    QVERIFY(rig.controller.allowsChange(Page::Discover, Page::Setup));
+    QVERIFY(rig.controller.allowsChange(pages::discover, pages::setup));
     panel->forceButton()->click(); // "Stop Test"
     QVERIFY(!rig.controller.forceRead().testRunning());
-    QVERIFY(rig.controller.allowsChange(Page::Monitor, Page::Discover));
-    rig.session.monitorOff(Page::Discover);
+    QVERIFY(rig.controller.allowsChange(pages::monitor, pages::discover));
+    rig.session.monitorOff(pages::discover);
 }
 
 QTEST_MAIN(TestMonitorPage)

@@ -4,6 +4,7 @@
 #include "connection/connectionmanager.h"
 #include "core/boundedwait.h"
 #include "monitorrig.h"
+#include "setup/setuppage.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -88,20 +89,20 @@ void TestMonitorSession::refusalsAndFailures()
 
 void TestMonitorSession::offQuitsEachAndClosesAllButTheCurrent_data()
 {
-    QTest::addColumn<int>("to");
+    QTest::addColumn<bool>("toDiscover");
     QTest::addColumn<bool>("currentStays");
-    QTest::newRow("to SETUP: the current unit stays") << int(Page::Setup) << true;
-    QTest::newRow("to DISCOVER after two: all close") << int(Page::Discover) << false;
+    QTest::newRow("to SETUP: the current unit stays") << false << true;
+    QTest::newRow("to DISCOVER after two: all close") << true << false;
 }
 
 void TestMonitorSession::offQuitsEachAndClosesAllButTheCurrent()
 {
-    QFETCH(int, to);
+    QFETCH(bool, toDiscover);
     QFETCH(bool, currentStays);
     Rig rig;
     QVERIFY(rig.start({monitorUnit(0, 1), monitorUnit(1, 1)}));
     QCOMPARE(rig.session.monitorOn(), 2);
-    rig.session.monitorOff(Page(to));
+    rig.session.monitorOff(toDiscover ? pages::discover : pages::setup);
     for (int i = 0; i < 2; ++i)
         QVERIFY(rig.fleet.server(i).tcp().received().endsWith('Q'));
     QCOMPARE(rig.op.logs.count(QStringLiteral("Monitor off")), 2);
@@ -143,7 +144,7 @@ void TestMonitorSession::droppedLinkEndsThatUnitsMonitoring()
     const std::size_t rows = rig.session.rows().size();
     QVERIFY(wait::until([&] { return rig.session.rows().size() > rows + 5; }, 5000));
     QVERIFY(rig.unit(QStringLiteral("127.0.17.3")).Monitor);
-    rig.session.monitorOff(Page::Discover);
+    rig.session.monitorOff(pages::discover);
     wait::delay(100);
     QCOMPARE(dropped.size(), 1);
     QCOMPARE(rig.op.messageTexts(MessageKind::Warning).size(), 1);
@@ -163,7 +164,7 @@ void TestMonitorSession::startStopsWhenAsked()
         const bool first = rig.fleet.server(i).unit().address.toString() == order.at(0);
         QCOMPARE(rig.fleet.server(i).tcp().received().isEmpty(), !first);
     }
-    rig.session.monitorOff(Page::Discover);
+    rig.session.monitorOff(pages::discover);
 }
 
 void TestMonitorSession::splitAndGarbledRecordsAreAllTaken()
@@ -176,7 +177,7 @@ void TestMonitorSession::splitAndGarbledRecordsAreAllTaken()
     QVERIFY(rig.start({split, garbled}));
     QCOMPARE(rig.session.monitorOn(), 2);
     QVERIFY(wait::until([&] { return rig.session.rows().size() >= 40; }, 5000));
-    rig.session.monitorOff(Page::Setup);
+    rig.session.monitorOff(pages::setup);
     wait::delay(100);
     // Every record sent before the quit arrived whole, split or between garbage.
     const int sent = rig.monitorOf(0)->recordsSent() + rig.monitorOf(1)->recordsSent();
@@ -235,7 +236,7 @@ void TestMonitorSession::unansweredQuitWhileRecordsStream()
     QVERIFY(wait::until([&] { return rig.session.rows().size() >= 50; }, 5000));
     const int rowsBefore = int(rig.session.rows().size());
     const int sentBefore = rig.monitorOf(0)->recordsSent();
-    rig.session.monitorOff(Page::Setup);
+    rig.session.monitorOff(pages::setup);
     const int sentDuring = rig.monitorOf(0)->recordsSent() - sentBefore;
     const int rowsDuring = int(rig.session.rows().size()) - rowsBefore;
     QVERIFY2(sentDuring > 100, qPrintable(QString::number(sentDuring)));

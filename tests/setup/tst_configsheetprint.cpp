@@ -180,8 +180,8 @@ struct Rig
         t.setCurrent(&t.unit(0));
         if (!services.connections().Connect_or_timeout(2000))
             return false;
-        controller.pageChanged(Page::Discover, Page::Setup);
-        controller.entered(Page::Discover);
+        controller.pageChanged(pages::discover, pages::setup);
+        controller.entered(pages::discover);
         return true;
     }
 
@@ -422,7 +422,7 @@ void TestConfigSheetPrint::pageButtons()
     QVERIFY(preview->isEnabled());
 
     // Opening the page again blanks the form.
-    rig.controller.pageChanged(Page::Discover, Page::Setup);
+    rig.controller.pageChanged(pages::discover, pages::setup);
     QVERIFY(!rig.page.form().shown());
     QVERIFY(!preview->isEnabled());
     QVERIFY(!print->isEnabled());

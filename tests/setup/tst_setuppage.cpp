@@ -90,8 +90,8 @@ struct Rig
         t.setCurrent(&t.unit(0));
         if (!services.connections().Connect_or_timeout(2000))
             return false;
-        controller.pageChanged(Page::Discover, Page::Setup);
-        controller.entered(Page::Discover);
+        controller.pageChanged(pages::discover, pages::setup);
+        controller.entered(pages::discover);
         return true;
     }
     bool upload()

@@ -9,29 +9,6 @@ namespace vork::structure {
 
 namespace {
 
-// Lower layers first. A file may include its own folder and any lower layer.
-const QList<QPair<QString, int>> &layers()
-{
-    static const QList<QPair<QString, int>> table = {
-        {QStringLiteral("core"), 0},
-        {QStringLiteral("unit"), 1},
-        {QStringLiteral("connection"), 2},
-        {QStringLiteral("discovery"), 2},
-        {QStringLiteral("tools"), 2},
-        {QStringLiteral("services"), 3},
-        {QStringLiteral("setup"), 4},
-        {QStringLiteral("monitor"), 4},
-        {QStringLiteral("history"), 4},
-        {QStringLiteral("flash"), 4},
-        {QStringLiteral("core/ui"), 5},
-        // every other <feature>/ui: 6
-        {QStringLiteral("app"), 7},
-        {QStringLiteral("cli"), 7},
-        {QStringLiteral("app/ui"), 8},
-    };
-    return table;
-}
-
 constexpr int featureUiLayer = 6;
 
 // What the simulator shares with the program: the ground, the unit model,
@@ -82,9 +59,38 @@ QString folderOf(const QString &path)
     return parts.at(0);
 }
 
-int layerOf(const QString &folder)
+Layers Layers::read(const QString &modulesFile)
 {
-    for (const auto &[name, layer] : layers())
+    Layers out;
+    QFile f(modulesFile);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        out.m_error = modulesFile + QStringLiteral(": ") + f.errorString();
+        return out;
+    }
+    int lineNo = 0;
+    while (!f.atEnd()) {
+        ++lineNo;
+        const QString line = QString::fromUtf8(f.readLine()).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const QStringList parts = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        bool ok = false;
+        const int layer = parts.size() == 2 ? parts.at(1).toInt(&ok) : -1;
+        if (!ok || layer < 0) {
+            out.m_error = modulesFile + QLatin1Char(':') + QString::number(lineNo) + QStringLiteral(": not \"folder layer\"");
+            out.m_rows.clear();
+            return out;
+        }
+        out.m_rows.append({parts.at(0), layer});
+    }
+    if (out.m_rows.isEmpty())
+        out.m_error = modulesFile + QStringLiteral(": no rows");
+    return out;
+}
+
+int Layers::layerOf(const QString &folder) const
+{
+    for (const auto &[name, layer] : m_rows)
         if (name == folder)
             return layer;
     if (folder.endsWith(QLatin1String("/ui")) && layerOf(folder.chopped(3)) >= 0)
@@ -92,11 +98,11 @@ int layerOf(const QString &folder)
     return -1;
 }
 
-QString refusal(const QString &fromFolder, const QString &includePath)
+QString refusal(const Layers &layers, const QString &fromFolder, const QString &includePath)
 {
     const QString to = folderOf(includePath);
-    const int toLayer = layerOf(to);
-    const int fromLayer = layerOf(fromFolder);
+    const int toLayer = layers.layerOf(to);
+    const int fromLayer = layers.layerOf(fromFolder);
     if (toLayer < 0 || fromLayer < 0 || to == fromFolder)
         return {};
     if (fromFolder == QLatin1String("cli") && to.endsWith(QLatin1String("ui")))
@@ -110,9 +116,9 @@ QString refusal(const QString &fromFolder, const QString &includePath)
     return {};
 }
 
-QString simRefusal(const QString &includePath)
+QString simRefusal(const Layers &layers, const QString &includePath)
 {
-    if (layerOf(folderOf(includePath)) < 0)
+    if (layers.layerOf(folderOf(includePath)) < 0)
         return {}; // the simulator's own files
     for (const QString &prefix : simAllowed())
         if (includePath.startsWith(prefix))
@@ -123,16 +129,26 @@ QString simRefusal(const QString &includePath)
 QList<Violation> check(const QString &srcRoot, const QString &simRoot)
 {
     QList<Violation> out;
+    const Layers layers = Layers::read(QDir(srcRoot).filePath(QStringLiteral("modules.txt")));
+    if (layers.isEmpty()) {
+        out.append({QStringLiteral("src/modules.txt"), QString(), layers.error()});
+        return out;
+    }
     for (const QString &file : sourceFiles(srcRoot)) {
         const QString from = folderOf(file);
+        if (layers.layerOf(from) < 0) {
+            out.append({QStringLiteral("src/") + file, QString(),
+                        QStringLiteral("its folder has no row in src/modules.txt")});
+            continue;
+        }
         for (const QString &inc : quotedIncludes(QDir(srcRoot).filePath(file)))
-            if (const QString why = refusal(from, inc); !why.isEmpty())
+            if (const QString why = refusal(layers, from, inc); !why.isEmpty())
                 out.append({QStringLiteral("src/") + file, inc, why});
     }
     if (!simRoot.isEmpty()) {
         for (const QString &file : sourceFiles(simRoot))
             for (const QString &inc : quotedIncludes(QDir(simRoot).filePath(file)))
-                if (const QString why = simRefusal(inc); !why.isEmpty())
+                if (const QString why = simRefusal(layers, inc); !why.isEmpty())
                     out.append({QStringLiteral("sim/") + file, inc, why});
     }
     return out;

@@ -15,7 +15,22 @@ private Q_SLOTS:
     void rules_data();
     void rules();
     void aPlantedUpwardIncludeIsFound();
+    void aFolderWithoutARowIsFound();
+    void aBrokenModulesFileIsSaid();
+
+private:
+    static Layers realLayers() { return Layers::read(QStringLiteral(VORK_SOURCE_DIR "/src/modules.txt")); }
+    // A small tree with the real modules file, for planted faults.
+    static void plant(const QTemporaryDir &dir, const QString &path, const QByteArray &text);
 };
+
+void TestIncludes::plant(const QTemporaryDir &dir, const QString &path, const QByteArray &text)
+{
+    QDir().mkpath(QFileInfo(dir.filePath(path)).absolutePath());
+    QFile f(dir.filePath(path));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
 
 void TestIncludes::theTreeKeepsTheDirection()
 {
@@ -50,6 +65,8 @@ void TestIncludes::rules_data()
     QTest::newRow("cli uses no widgets") << "cli" << "discovery/ui/discoverygrid.h" << false;
     QTest::newRow("own folder") << "connection" << "connection/commands.h" << true;
     QTest::newRow("not ours") << "core" << "buildinfo.h" << true;
+    QTest::newRow("sideways: netstat uses setup") << "netstat" << "setup/setuprecord.h" << false;
+    QTest::newRow("netstat ui uses its core") << "netstat/ui" << "netstat/netstatpagecontroller.h" << true;
 }
 
 void TestIncludes::rules()
@@ -57,19 +74,18 @@ void TestIncludes::rules()
     QFETCH(QString, from);
     QFETCH(QString, include);
     QFETCH(bool, allowed);
-    QCOMPARE(refusal(from, include).isEmpty(), allowed);
+    const Layers layers = realLayers();
+    QVERIFY2(!layers.isEmpty(), qPrintable(layers.error()));
+    QCOMPARE(refusal(layers, from, include).isEmpty(), allowed);
 }
 
 void TestIncludes::aPlantedUpwardIncludeIsFound()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const auto write = [&](const QString &path, const QByteArray &text) {
-        QDir().mkpath(QFileInfo(dir.filePath(path)).absolutePath());
-        QFile f(dir.filePath(path));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    };
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("src"))));
+    QVERIFY(QFile::copy(QStringLiteral(VORK_SOURCE_DIR "/src/modules.txt"), dir.filePath(QStringLiteral("src/modules.txt"))));
+    const auto write = [&](const QString &path, const QByteArray &text) { plant(dir, path, text); };
     write(QStringLiteral("src/core/fine.h"), "#include <QString>\n#include \"core/other.h\"\n");
     write(QStringLiteral("src/unit/table.cpp"), "#include \"core/fine.h\"\n  #  include \"connection/unitclient.h\"\n");
     write(QStringLiteral("sim/server.cpp"), "#include \"connection/commands.h\"\n#include \"services/unitservices.h\"\n");
@@ -80,6 +96,37 @@ void TestIncludes::aPlantedUpwardIncludeIsFound()
     QVERIFY(found.at(0).why.startsWith(QStringLiteral("upward")));
     QCOMPARE(found.at(1).file, QStringLiteral("sim/server.cpp"));
     QCOMPARE(found.at(1).include, QStringLiteral("services/unitservices.h"));
+}
+
+void TestIncludes::aFolderWithoutARowIsFound()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("src"))));
+    QVERIFY(QFile::copy(QStringLiteral(VORK_SOURCE_DIR "/src/modules.txt"), dir.filePath(QStringLiteral("src/modules.txt"))));
+    plant(dir, QStringLiteral("src/setup/fine.h"), "#include \"core/operator.h\"\n");
+    // A new folder nobody listed: the build would not compile it and nothing would check its includes.
+    plant(dir, QStringLiteral("src/reports/report.h"), "#include \"core/operator.h\"\n");
+    plant(dir, QStringLiteral("src/stray.cpp"), "");
+    const QList<Violation> found = check(dir.filePath(QStringLiteral("src")), QString());
+    QCOMPARE(found.size(), 2);
+    QCOMPARE(found.at(0).file, QStringLiteral("src/reports/report.h"));
+    QVERIFY(found.at(0).include.isEmpty());
+    QVERIFY(found.at(0).why.contains(QLatin1String("no row")));
+    QCOMPARE(found.at(1).file, QStringLiteral("src/stray.cpp"));
+}
+
+void TestIncludes::aBrokenModulesFileIsSaid()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    plant(dir, QStringLiteral("src/modules.txt"), "core 0\nunit one\n");
+    plant(dir, QStringLiteral("src/core/fine.h"), "");
+    const QList<Violation> found = check(dir.filePath(QStringLiteral("src")), QString());
+    QCOMPARE(found.size(), 1);
+    QVERIFY2(found.at(0).why.contains(QLatin1String("modules.txt:2")), qPrintable(found.at(0).why));
+    // No file at all is no silent pass either.
+    QVERIFY(!Layers::read(dir.filePath(QStringLiteral("missing.txt"))).error().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestIncludes)

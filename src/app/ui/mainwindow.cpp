@@ -1,8 +1,6 @@
 #include "app/ui/mainwindow.h"
 
 #include "discovery/unicast.h"
-#include "flash/ui/flashpage.h"
-#include "history/ui/historypage.h"
 
 #include "core/ui/colors.h"
 #include "connection/operation.h"
@@ -40,6 +38,8 @@
 #include "unit/unittable.h"
 
 #include <QApplication>
+
+#include <algorithm>
 #include <QScreen>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -90,11 +90,10 @@ MainWindow::MainWindow(const StartOptions &start, const QString &programDir, QWi
     cycle().sendToTargets = [this](const QByteArray &query) { sendToTargets(query); };
 
     m_pageRules = std::make_unique<PageRules>(*m_services);
-    for (const PageRow &row : pageRows()) {
-        if (!row.controller)
-            continue;
-        m_controllers.push_back(row.controller(*m_services));
-        m_pageRules->add(*m_controllers.back());
+    for (const ModuleRow &row : moduleRows()) {
+        m_modules.push_back(row.make ? row.make(*m_services) : nullptr);
+        if (PageController *controller = m_modules.back() ? m_modules.back()->controller() : nullptr)
+            m_pageRules->add(*controller);
     }
 
     m_pinger = std::make_unique<IcmpPinger>(*m_op);
@@ -184,8 +183,11 @@ void MainWindow::buildPages()
     // No tab change while a running operation holds its page (an automatic update).
     discoverTabs->setRequest([this](int, int) { return !m_pageRules->anyHeld(); });
     m_discoverTabs = discoverTabs;
-    m_discoverTabs->addTab(notBuiltPage(m_discoverTabs), QStringLiteral("Discover List "));
+    m_discoverTab = m_discoverTabs->widget(0);
+    m_listTab = notBuiltPage(m_discoverTabs);
+    m_discoverTabs->addTab(m_listTab, QStringLiteral("Discover List "));
     auto *manual = new ManualTelnetPage(*m_telnetLogin, *m_pingTool, m_discoverTabs);
+    m_manualTab = manual;
     m_discoverTabs->addTab(manual, QStringLiteral("Manual "));
     connect(manual, &ManualTelnetPage::connectAndRebootRequested, this,
             [this](const QString &address) { m_services->connectAndReboot().run(address); });
@@ -194,41 +196,23 @@ void MainWindow::buildPages()
     setIp.listTargets = [this] { return m_targets; };
     m_discoverTabs->addTab(new SetIpTab(setIp, m_services->factoryReset(), m_discoverTabs),
                            QStringLiteral("Set IP Address "));
-    connect(&setIp, &SetIp::showDiscoverTab, this, [this] { m_discoverTabs->setCurrentIndex(0); });
+    connect(&setIp, &SetIp::showDiscoverTab, this, [this] { m_discoverTabs->setCurrentWidget(m_discoverTab); });
     connect(&setIp, &SetIp::confirmedAt, this,
             [this](const QString &address) { m_discoverPage->grid()->bringUnitIntoView(address); });
     // The factory reset's ping count shows beside the toolbar's ping field, whose address stays as typed.
     if (auto *pingBar = qobject_cast<PingWidget *>(m_discoverPage->pingBar()))
         connect(&m_services->factoryReset(), &FactoryReset::pingCountChanged, pingBar->resultLabel(),
                 &QLabel::setText);
-    m_discoverTabs->addTab(notBuiltPage(m_discoverTabs), QStringLiteral("Auto Update "));
-    for (const PageRow &row : pageRows()) {
-        PageController *own = nullptr;
-        for (const auto &c : m_controllers)
-            if (c->page() == row.page)
-                own = c.get();
-        PageContext context{*m_services, own, m_settings, *m_settingsFile};
-        QWidget *page = row.widget ? row.widget(context, m_pages) : m_discoverPage;
-        // Rows a history search found go to the log window, in place of what it held.
-        if (auto *history = qobject_cast<HistoryPage *>(page)) {
-            connect(history, &HistoryPage::foundRowsWritten, this, [this](const QStringList &lines) {
-                m_log->view()->clear();
-                for (const QString &line : lines)
-                    m_log->view()->appendLine(line);
-            });
-        }
-        m_pages->addTab(page, pageCaption(row.page));
-        // While a flash run goes on, its page is the only one offered.
-        if (auto *flash = qobject_cast<FlashPage *>(page)) {
-            connect(&flash->run(), &FlashRun::runningChanged, this, [this, flash](bool running) {
-                for (int i = 0; i < m_pages->count(); ++i)
-                    m_pages->setTabVisible(i, !running || m_pages->widget(i) == flash);
-            });
-        }
+    m_autoUpdateTab = notBuiltPage(m_discoverTabs);
+    m_discoverTabs->addTab(m_autoUpdateTab, QStringLiteral("Auto Update "));
+    PageContext context{*m_services, m_settings, *m_settingsFile, *this};
+    for (std::size_t i = 0; i < moduleRows().size(); ++i) {
+        PageModule *module = m_modules.at(i).get();
+        m_pages->addTab(module ? module->widget(context, m_pages) : m_discoverPage, moduleRows().at(i).page.caption());
     }
     setCentralWidget(m_pages);
 
-    m_pages->setRequest([this](int from, int to) { return m_pageRules->requestChange(Page(from), Page(to)); });
+    m_pages->setRequest([this](int from, int to) { return m_pageRules->requestChange(pageAt(from), pageAt(to)); });
     connect(m_pages, &QTabWidget::currentChanged, this, &MainWindow::pageChanged);
     connect(m_discoverTabs, &QTabWidget::currentChanged, this, &MainWindow::discoverTabChanged);
 
@@ -269,13 +253,14 @@ QWidget *MainWindow::buildUnitBar()
 void MainWindow::buildConnection()
 {
     UnitCommands &commands = m_services->commands();
-    connect(&commands, &UnitCommands::rebooted, this, [this] { m_pages->requestPage(int(Page::Discover)); });
+    connect(&commands, &UnitCommands::rebooted, this, [this] { m_pages->requestPage(pageIndex(pages::discover)); });
     m_pingTool->showing = [this] {
-        if (m_pages->currentIndex() != int(Page::Discover))
+        if (m_pages->currentIndex() != pageIndex(pages::discover))
             return PingTool::Showing::Elsewhere;
-        if (m_discoverTabs->currentIndex() == 2)
+        if (m_discoverTabs->currentWidget() == m_manualTab)
             return PingTool::Showing::ManualTab;
-        return m_discoverTabs->currentIndex() == 0 ? PingTool::Showing::DiscoverTab : PingTool::Showing::Elsewhere;
+        return m_discoverTabs->currentWidget() == m_discoverTab ? PingTool::Showing::DiscoverTab
+                                                                 : PingTool::Showing::Elsewhere;
     };
 
     ConnectionManager &connections = m_services->connections();
@@ -304,14 +289,9 @@ void MainWindow::buildConnection()
                           GridCommand::RamSpeedOne, GridCommand::EnableSafeMode, GridCommand::DisableSafeMode})
         grid->setCommandEnabled(c, true);
     // A command that leads to a page only once the page has content: no unit mode for an empty page.
-    for (const PageRow &row : pageRows()) {
-        if (row.page == Page::Setup)
-            grid->setCommandEnabled(GridCommand::Configure, row.hasContent);
-        if (row.page == Page::History)
-            grid->setCommandEnabled(GridCommand::History, row.hasContent);
-        if (row.page == Page::Monitor)
-            grid->setCommandEnabled(GridCommand::Monitor, row.hasContent);
-    }
+    for (const ModuleRow &row : moduleRows())
+        for (GridCommand c : row.unitMenu)
+            grid->setCommandEnabled(c, row.hasContent);
     connect(grid, &DiscoveryGrid::commandTriggered, this,
             [this](GridCommand c, const QString &ip) { gridCommand(int(c), ip); });
 }
@@ -333,21 +313,21 @@ void MainWindow::gridCommand(int command, const QString &ip)
         m_telnetTools->openTelnet(ip);
         return;
     }
+    // The page the command leads to, if any.
+    int target = -1;
+    for (std::size_t i = 0; i < moduleRows().size(); ++i) {
+        const std::vector<GridCommand> &menu = moduleRows().at(i).unitMenu;
+        if (std::find(menu.begin(), menu.end(), c) != menu.end())
+            target = int(i);
+    }
     UnitSelection &selection = m_services->selection();
-    if (!selection.prepareMenuUnit(ip, c == GridCommand::Disconnect,
-                                   c == GridCommand::Configure || c == GridCommand::History
-                                       || c == GridCommand::Monitor || c == GridCommand::Connect))
+    if (!selection.prepareMenuUnit(ip, c == GridCommand::Disconnect, target >= 0 || c == GridCommand::Connect))
         return;
+    if (target >= 0) {
+        m_pages->requestPage(target);
+        return;
+    }
     switch (c) {
-    case GridCommand::Configure:
-        m_pages->requestPage(int(Page::Setup));
-        return;
-    case GridCommand::History:
-        m_pages->requestPage(int(Page::History));
-        return;
-    case GridCommand::Monitor:
-        m_pages->requestPage(int(Page::Monitor));
-        return;
     case GridCommand::Webpage:
         QDesktopServices::openUrl(QUrl(QStringLiteral("http://") + ip + QLatin1Char('/')));
         break;
@@ -415,6 +395,34 @@ bool MainWindow::datagramCommand(int command, const QString &ip)
 void MainWindow::setPinger(std::unique_ptr<Pinger> pinger)
 {
     m_services->setPinger(std::move(pinger));
+}
+
+int MainWindow::pageIndex(Page page) const
+{
+    const std::vector<ModuleRow> &rows = moduleRows();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows.at(i).page == page)
+            return int(i);
+    return -1;
+}
+
+Page MainWindow::pageAt(int index) const
+{
+    const std::vector<ModuleRow> &rows = moduleRows();
+    return index >= 0 && std::size_t(index) < rows.size() ? rows.at(std::size_t(index)).page : Page();
+}
+
+void MainWindow::showInLog(const QStringList &lines)
+{
+    m_log->view()->clear();
+    for (const QString &line : lines)
+        m_log->view()->appendLine(line);
+}
+
+void MainWindow::offerOnly(QWidget *page, bool on)
+{
+    for (int i = 0; i < m_pages->count(); ++i)
+        m_pages->setTabVisible(i, !on || m_pages->widget(i) == page);
 }
 
 void MainWindow::buildCorner()
@@ -493,7 +501,7 @@ void MainWindow::setUseList(bool on, bool write)
     m_settings.options.UseList = on;
     cycle().setUseList(on);
     m_discoverPage->setUseList(on);
-    m_discoverTabs->setTabVisible(1, on);
+    m_discoverTabs->setTabVisible(m_discoverTabs->indexOf(m_listTab), on);
     if (write)
         m_settingsFile->writeNow(&Settings::useList, on);
 }
@@ -546,7 +554,7 @@ void MainWindow::firstActivation()
         m_settings.colors = colors;
         m_discoverPage->gridModel().setColors(colors);
     }
-    if (m_pages->currentIndex() == int(Page::Discover) && units().isEmpty() && m_settings.discoverOnStart)
+    if (m_pages->currentIndex() == pageIndex(pages::discover) && units().isEmpty() && m_settings.discoverOnStart)
         cycle().start();
 }
 
@@ -585,12 +593,12 @@ void MainWindow::pageChanged(int index)
     const int from = m_currentPage;
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
-    const Page shown = m_pageRules->changed(Page(from), Page(index));
+    const int shown = pageIndex(m_pageRules->changed(pageAt(from), pageAt(index)));
     statusBar()->update();
-    m_currentPage = int(shown);
-    if (int(shown) != index) {
+    m_currentPage = shown;
+    if (shown != index) {
         m_forcingPage = true;
-        m_pages->setCurrentIndex(int(shown));
+        m_pages->setCurrentIndex(shown);
         m_forcingPage = false;
     }
 }
@@ -598,13 +606,14 @@ void MainWindow::pageChanged(int index)
 void MainWindow::discoverTabChanged(int index)
 {
     // The automatic update keeps its selection through a rediscovery and a disconnect.
-    if (index == 2)
+    QWidget *tab = m_discoverTabs->widget(index);
+    if (tab == m_manualTab)
         m_telnetLogin->setLastConnectedIP(m_services->connections().lastConnectedIP());
-    const bool autoUpdate = index == 4;
+    const bool autoUpdate = tab == m_autoUpdateTab;
     units().setSelectionHeld(autoUpdate);
     m_discoverPage->setPanelTall(autoUpdate);
     if (autoUpdate)
-        m_discoverPage->grid()->setColumnWidth(2, 55);
+        m_discoverPage->grid()->setColumnWidth(unitcolumns::Ver, 55);
 }
 
 Settings MainWindow::collectExitSettings() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ui/pagelist.h"
 #include "core/options.h"
 #include "services/pagerules.h"
 #include "core/settings.h"
@@ -39,9 +40,9 @@ class TBroadcast;
 class TonePlayer;
 class UnitTable;
 
-// The frame of the program: the seven pages, the status bar, the settings,
+// The frame of the program: the pages of the module list, the status bar, the settings,
 // tones, log and options, and the order of start-up and shutdown.
-class MainWindow : public QMainWindow
+class MainWindow : public QMainWindow, private WindowHooks
 {
     Q_OBJECT
 public:
@@ -69,6 +70,9 @@ public:
     InterfaceSelector *interfaceSelector() const { return m_interfaceSelector; }
     PageRules &pageRules() { return *m_pageRules; }
     PageControl *pages() const { return m_pages; }
+    // Where a page's tab is, -1 when the window has no such page.
+    int pageIndex(Page page) const;
+    Page pageAt(int index) const;
     QTabWidget *discoverTabs() const { return m_discoverTabs; }
     DiscoverPage *discoverPage() const { return m_discoverPage; }
     LogWindow *logWindow() const { return m_log; }
@@ -113,6 +117,8 @@ private:
     void pageChanged(int index);
     void discoverTabChanged(int index);
     void applyColumnRule();
+    void showInLog(const QStringList &lines) override;
+    void offerOnly(QWidget *page, bool on) override;
     Settings collectExitSettings() const;
 
     GuiOperator *m_op;
@@ -125,7 +131,8 @@ private:
     PingTool *m_pingTool;
     TelnetLogin *m_telnetLogin;
     TelnetTools *m_telnetTools;
-    std::vector<std::unique_ptr<PageController>> m_controllers;
+    // One per row of the module list (null where the window builds the page itself).
+    std::vector<std::unique_ptr<PageModule>> m_modules;
     bool m_anyConnected = false;
     QPushButton *m_disconnect;
     QPushButton *m_reboot;
@@ -134,6 +141,11 @@ private:
     std::unique_ptr<PageRules> m_pageRules;
     PageControl *m_pages;
     QTabWidget *m_discoverTabs;
+    // The DISCOVER page's tabs the window acts on.
+    QWidget *m_discoverTab = nullptr;
+    QWidget *m_listTab = nullptr;
+    QWidget *m_manualTab = nullptr;
+    QWidget *m_autoUpdateTab = nullptr;
     DiscoverPage *m_discoverPage;
     LogWindow *m_log;
     OptionsDialog *m_optionsDialog;

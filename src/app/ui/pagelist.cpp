@@ -1,11 +1,13 @@
 #include "app/ui/pagelist.h"
 
 #include "flash/flashpagecontroller.h"
+#include "flash/flashrun.h"
 #include "flash/ui/flashpage.h"
 #include "history/historypage.h"
 #include "history/ui/historypage.h"
 #include "monitor/monitorpagecontroller.h"
 #include "monitor/ui/monitorpage.h"
+#include "netstat/netstatpagecontroller.h"
 #include "setup/setuppage.h"
 #include "setup/ui/setuppage.h"
 
@@ -15,53 +17,35 @@ namespace vork {
 
 namespace {
 
-template <class Controller>
-std::unique_ptr<PageController> make(UnitServices &services)
+// Rows a history search found go to the log window.
+void historyHooks(HistoryPage &page, WindowHooks &window)
 {
-    return std::make_unique<Controller>(services);
+    QObject::connect(&page, &HistoryPage::foundRowsWritten, &page,
+                     [&window](const QStringList &lines) { window.showInLog(lines); });
 }
 
-QWidget *blank(PageContext &, QWidget *parent)
+// While a flash run goes on, its page is the only one offered.
+void flashHooks(FlashPage &page, WindowHooks &window)
 {
-    return notBuiltPage(parent);
+    QObject::connect(&page.run(), &FlashRun::runningChanged, &page,
+                     [&window, &page](bool running) { window.offerOnly(&page, running); });
 }
 
-QWidget *monitorPage(PageContext &c, QWidget *parent)
-{
-    return new MonitorPage(c.services, static_cast<MonitorPageController &>(*c.controller), c.settings,
-                           c.settingsFile, parent);
-}
-
-QWidget *historyPage(PageContext &c, QWidget *parent)
-{
-    return new HistoryPage(c.services, static_cast<HistoryPageController &>(*c.controller), c.settings,
-                           c.settingsFile, parent);
-}
-
-QWidget *flashPage(PageContext &c, QWidget *parent)
-{
-    return new FlashPage(c.services, static_cast<FlashPageController &>(*c.controller), c.settings, c.settingsFile,
-                         parent);
-}
-
-QWidget *setupPage(PageContext &c, QWidget *parent)
-{
-    return new SetupPage(c.services, static_cast<SetupPageController &>(*c.controller), c.settings, c.settingsFile,
-                         parent);
-}
+constexpr Page helpPage{"HELP"};
 
 } // namespace
 
-const std::vector<PageRow> &pageRows()
+const std::vector<ModuleRow> &moduleRows()
 {
-    static const std::vector<PageRow> rows = {
-        {Page::Discover, nullptr, nullptr, true},
-        {Page::Monitor, make<MonitorPageController>, monitorPage, true},
-        {Page::History, make<HistoryPageController>, historyPage, true},
-        {Page::Flash, make<FlashPageController>, flashPage, true},
-        {Page::Setup, make<SetupPageController>, setupPage, true},
-        {Page::NS, nullptr, blank, false},
-        {Page::Help, nullptr, blank, false},
+    static const std::vector<ModuleRow> rows = {
+        {"discovery", pages::discover, nullptr, {}, true},
+        {"monitor", pages::monitor, make<TypedPage<MonitorPageController, MonitorPage>>, {GridCommand::Monitor}, true},
+        {"history", pages::history, make<TypedPage<HistoryPageController, HistoryPage, historyHooks>>,
+         {GridCommand::History}, true},
+        {"flash", pages::flash, make<TypedPage<FlashPageController, FlashPage, flashHooks>>, {}, true},
+        {"setup", pages::setup, make<TypedPage<SetupPageController, SetupPage>>, {GridCommand::Configure}, true},
+        {"netstat", pages::netstat, make<PlaceholderPage<NetstatPageController>>, {}, false},
+        {"app", helpPage, make<PlaceholderPage<>>, {}, false},
     };
     return rows;
 }

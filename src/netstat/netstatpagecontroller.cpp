@@ -1,0 +1,26 @@
+#include "netstat/netstatpagecontroller.h"
+
+#include "connection/connectionmanager.h"
+#include "core/operator.h"
+#include "services/unitservices.h"
+#include "unit/unittable.h"
+
+namespace vork {
+
+bool NetstatPageController::allowsChange(Page from, Page to)
+{
+    Q_UNUSED(to);
+    if (from != pages::netstat)
+        return true;
+    Operator &op = m_services.op();
+    udppack *unit = m_services.units().current();
+    if (unit && m_services.connections().isOpen(unit)) {
+        op.setPanel(Panel::Connection, QStringLiteral("Connected to ") + unit->ip);
+    } else {
+        for (Panel panel : {Panel::Connection, Panel::Version, Panel::Description, Panel::Idle})
+            op.setPanel(panel, QString());
+    }
+    return true;
+}
+
+} // namespace vork

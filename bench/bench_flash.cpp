@@ -5,7 +5,7 @@
 #include "core/pinger.h"
 #include "core/ports.h"
 #include "discovery/broadcast.h"
-#include "flash/buildinfo.h"
+#include "flash/imagebuildblock.h"
 #include "flash/flashrun.h"
 #include "flash/heximage.h"
 #include "services/unitservices.h"

@@ -4,7 +4,7 @@
 #include "cli/exitcodes.h"
 #include "cli/safetext.h"
 
-#include "flash/buildinfo.h"
+#include "flash/imagebuildblock.h"
 #include "flash/heximage.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "core/version.h"
 
-#include "buildinfo.h"
+#include "core/programbuild.h"
 
 namespace vork {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "flash/buildinfo.h"
+#include "flash/imagebuildblock.h"
 
 #include <QString>
 #include <QStringList>

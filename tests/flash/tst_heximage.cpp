@@ -1,7 +1,7 @@
 // Intel HEX images before any unit: record and file verification, the build block
 // search and build string, the status word, the command byte table and each unit's
 // fitness for an image.
-#include "flash/buildinfo.h"
+#include "flash/imagebuildblock.h"
 #include "flash/flashfitness.h"
 #include "flash/flashimage.h"
 #include "flash/flashstatus.h"

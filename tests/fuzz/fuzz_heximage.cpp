@@ -4,7 +4,7 @@
 //
 // Input: a file's bytes, any length. A broken property aborts.
 
-#include "flash/buildinfo.h"
+#include "flash/imagebuildblock.h"
 #include "flash/heximage.h"
 
 #include <QByteArray>

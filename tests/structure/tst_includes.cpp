@@ -64,7 +64,7 @@ void TestIncludes::rules_data()
     QTest::newRow("cli uses a controller") << "cli" << "setup/setupreply.h" << true;
     QTest::newRow("cli uses no widgets") << "cli" << "discovery/ui/discoverygrid.h" << false;
     QTest::newRow("own folder") << "connection" << "connection/commands.h" << true;
-    QTest::newRow("not ours") << "core" << "buildinfo.h" << true;
+    QTest::newRow("not ours") << "core" << "jpeglib.h" << true;
     QTest::newRow("sideways: netstat uses setup") << "netstat" << "setup/setuprecord.h" << false;
     QTest::newRow("netstat ui uses its core") << "netstat/ui" << "netstat/netstatpagecontroller.h" << true;
 }

@@ -1,4 +1,4 @@
-#include "flash/buildinfo.h"
+#include "flash/imagebuildblock.h"
 
 namespace vork {
 

@@ -158,7 +158,7 @@ int main(int argc, char *argv[])
         page->scrollGrid()->scrollModel().sync();
 
     // Records already on the way are read before the quit is acknowledged.
-    session.monitorOff(Page::Discover);
+    session.monitorOff(pages::discover);
     const quint32 received = session.rowCounter();
     long long sent = 0;
     QMetaObject::invokeMethod(

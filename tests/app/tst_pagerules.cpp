@@ -1,4 +1,5 @@
 // Page change refusals, forced returns, and the order of leave and enter actions.
+#include "fakepingers.h"
 #include "connection/connectionmanager.h"
 #include "connection/operation.h"
 #include "connection/unitclient.h"
@@ -36,12 +37,6 @@ int indexOf(Page p)
             return int(i);
     return -1;
 }
-
-class Reachable : public Pinger
-{
-public:
-    bool ping(const QString &, int, bool) override { return true; }
-};
 
 // A page's controller that records what the rules ask of it.
 class FakePage : public PageController

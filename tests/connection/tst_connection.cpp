@@ -525,7 +525,10 @@ void TestConnection::eraseAnswers()
     fake.onBytes = [&](const QByteArray &) { fake.send(QByteArray(1, answer)); };
     f.op.answers = {Answer::Yes};
     QCOMPARE(commands.erase(UnitCommands::Erase(what)) == AckResult::Ack, answer == char(ACK));
-    QCOMPARE(f.op.questions, QStringList{UnitCommands::eraseQuestion(UnitCommands::Erase(what))});
+    static const char *const questions[] = {"Erase Vork Unit configuration?",
+                                            "Erase Vork Unit History File? Erase will fail if the reader is reading",
+                                            "Erase Vork Persistent Data?"};
+    QCOMPARE(f.op.questions, QStringList{QString::fromLatin1(questions[what])});
     QVERIFY2(f.logged(line), qPrintable(f.op.logs.join(QLatin1Char('\n'))));
     QCOMPARE(f.op.tones.contains(Tone::Error), errorTone);
     static const char letters[] = {'c', 'h', 'p'};

@@ -2,6 +2,7 @@
 // split into single bytes, dealt out in 64-byte pieces every 160 ms, or joined in pairs
 // of chunks. History retrievals and a monitor session run through it at once; nothing
 // may be lost and nothing reported that the units did not send.
+#include "fakepingers.h"
 #include "connection/connectionmanager.h"
 #include "core/boundedwait.h"
 #include "core/pinger.h"
@@ -151,12 +152,6 @@ private:
     QTimer m_pace;
     QElapsedTimer m_sinceTick;
     qint64 m_relayed = 0;
-};
-
-class Reachable : public Pinger
-{
-public:
-    bool ping(const QString &, int, bool) override { return true; }
 };
 
 QString relayAddress(int n)

@@ -1,6 +1,7 @@
 #pragma once
 
 // A unit on a scripted loopback peer, reached through the unit services.
+#include "fakepingers.h"
 #include "connection/commandreplies.h"
 #include "connection/connectionmanager.h"
 #include "connection/unitcommands.h"
@@ -32,16 +33,6 @@ inline udppack unitRecord(int version, int model = 0)
 }
 
 // Answers the reachability check from a script.
-class ScriptedPinger : public Pinger
-{
-public:
-    explicit ScriptedPinger(std::function<bool()> answer) : m_answer(std::move(answer)) {}
-    bool ping(const QString &, int, bool) override { return m_answer(); }
-
-private:
-    std::function<bool()> m_answer;
-};
-
 // The unit services with one unit at address, current, whose ping answers
 // from the given attempt on (0 = never), and what its replies delivered.
 struct Fixture

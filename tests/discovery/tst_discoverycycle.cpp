@@ -233,7 +233,7 @@ void TestDiscoveryCycle::clockSyncQueryCarriesThePcClock()
     f.op.answers = {static_cast<Answer>(answer)};
     QVERIFY(f.run());
 
-    QCOMPARE(f.op.questions, QStringList{DiscoveryCycle::syncQuestion()});
+    QCOMPARE(f.op.questions, QStringList{QStringLiteral("Are you sure you want to synchronize all discovered units to your PC's clock?")});
     QVERIFY(!f.cycle->syncClock());
     const QByteArray sent = f.fleet.server(0).received().first().bytes;
     const QByteArray expected = carriesClock ? QByteArray("SVRK?\x09\x08\x07\x06\x01\x04\x1F\x14", 13)

@@ -391,7 +391,7 @@ void TestSetIp::moveConfirmedByMac()
     QCOMPARE(rig.tones.muteCount(), 0);
     QCOMPARE(guide.first().at(0).toBool(), false);
     QCOMPARE(guide.last().at(0).toBool(), true);
-    QVERIFY(!rig.op.messageTexts().contains(DiscoveryCycle::noneFoundText()));
+    QVERIFY(!rig.op.messageTexts().contains(QStringLiteral("No Vork Control Units discovered on the network")));
 }
 
 void TestSetIp::openConnectionsAreClosedFirst()

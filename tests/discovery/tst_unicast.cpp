@@ -138,24 +138,25 @@ void TestUnicast::archiveRequests()
     struct Step
     {
         char letter;
+        const char *question; // followed by the address and "?"
         UnicastCommands::Result result;
         const char *text;
         MessageKind kind;
     };
     const Step steps[] = {
-        {'c', UnicastCommands::Result::Nothing, "Archive File Does not Exist, Compare Aborted", MessageKind::Warning},
-        {'a', UnicastCommands::Result::Done, "Archive Created Successfully", MessageKind::Information},
-        {'a', UnicastCommands::Result::Nothing, "Archive Already Exist. Delete first", MessageKind::Warning},
-        {'c', UnicastCommands::Result::Done, "Archive & Setup files Match", MessageKind::Information},
-        {'d', UnicastCommands::Result::Done, "Archive File Deleted Successfully", MessageKind::Information},
-        {'d', UnicastCommands::Result::Nothing, "Archive File Does not Exist", MessageKind::Warning},
+        {'c', "Compare Archive & Setup File for ", UnicastCommands::Result::Nothing, "Archive File Does not Exist, Compare Aborted", MessageKind::Warning},
+        {'a', "Create Setup File Archive for ", UnicastCommands::Result::Done, "Archive Created Successfully", MessageKind::Information},
+        {'a', "Create Setup File Archive for ", UnicastCommands::Result::Nothing, "Archive Already Exist. Delete first", MessageKind::Warning},
+        {'c', "Compare Archive & Setup File for ", UnicastCommands::Result::Done, "Archive & Setup files Match", MessageKind::Information},
+        {'d', "Delete Archive Setup File for ", UnicastCommands::Result::Done, "Archive File Deleted Successfully", MessageKind::Information},
+        {'d', "Delete Archive Setup File for ", UnicastCommands::Result::Nothing, "Archive File Does not Exist", MessageKind::Warning},
     };
     for (const Step &step : steps) {
         rig.op.messages.clear();
         rig.op.questions.clear();
         rig.op.answers = {Answer::Yes};
         QCOMPARE(rig.unicast->archiveRequest(ip, step.letter), step.result);
-        QCOMPARE(rig.op.questions, QStringList{UnicastCommands::archiveQuestion(step.letter, ip)});
+        QCOMPARE(rig.op.questions, QStringList{QString::fromLatin1(step.question) + ip + QLatin1Char('?')});
         QCOMPARE(rig.op.messageTexts(step.kind), QStringList{QString::fromLatin1(step.text)});
         QVERIFY(!rig.services.cycle().result(DiscoveryCycle::ResultKind::Restore).active);
     }

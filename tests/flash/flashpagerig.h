@@ -2,6 +2,7 @@
 
 // A FLASH page over simulated units on loopback (net 127.0.63), with the run's
 // bounds shortened and its clock pinned, and the helpers the page tests share.
+#include "fakepingers.h"
 #include "connection/commands.h"
 #include "core/boundedwait.h"
 #include "core/pinger.h"
@@ -51,21 +52,7 @@ inline QString unitIp(int i)
 }
 
 // Answers while the simulated unit at the address is up: a reboot is seen as silence.
-class SimPinger : public Pinger
-{
-public:
-    explicit SimPinger(sim::SimFleet &fleet) : m_fleet(fleet) {}
-    bool ping(const QString &host, int, bool) override
-    {
-        for (int i = 0; i < m_fleet.size(); ++i)
-            if (m_fleet.server(i).unit().address.toString() == host)
-                return !m_fleet.server(i).isDown();
-        return false;
-    }
-
-private:
-    sim::SimFleet &m_fleet;
-};
+using SimPinger = FleetPinger<sim::SimFleet>;
 
 inline sim::SimUnit flashUnit(int i)
 {

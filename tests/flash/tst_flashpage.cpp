@@ -82,7 +82,7 @@ void TestFlashPage::openShowsBuildAndLines()
     QCOMPARE(rig.run().image().lines, lines);
     QVERIFY(rig.op.logged(QStringLiteral("Total Lines to Flash = 602")));
     // The status-bar panel showed the search and is back.
-    QVERIFY(rig.op.panelHistory.contains(qMakePair(3, FlashPage::searchingPanelText())));
+    QVERIFY(rig.op.panelHistory.contains(qMakePair(3, QStringLiteral("Searching Hex file for build information"))));
     QCOMPARE(rig.op.panel(Panel::Description), QStringLiteral("Line 4 infeed"));
     QCOMPARE(rig.settings.flashPath, rig.dir.path());
 }
@@ -395,7 +395,7 @@ void TestFlashPage::abortAsks()
             QTest::mouseClick(rig.page.abortButton(), Qt::LeftButton);
     });
     rig.clickProgram();
-    QCOMPARE(rig.op.questions, QStringList{FlashRun::abortQuestion()});
+    QCOMPARE(rig.op.questions, QStringList{QStringLiteral("Are you sure you want to abort the flash before it has completed?")});
     QCOMPARE(rig.op.questions.first(), QStringLiteral("Are you sure you want to abort the flash before it has completed?"));
     if (answer == int(Answer::Yes)) {
         QCOMPARE(rig.tcp(0).received(), QByteArray(QByteArray("L") + wire(lines.mid(0, 5)) + QByteArray("xC")));

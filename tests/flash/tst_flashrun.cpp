@@ -1,6 +1,7 @@
 // Flash runs against simulated units on loopback: the exact bytes a unit receives,
 // every answer byte, NAK limits, silence and a dropped link within their bounds, a
 // refused erase, a unit back on its old firmware, abort, and several units in a row.
+#include "fakepingers.h"
 #include "connection/commands.h"
 #include "connection/connectionmanager.h"
 #include "core/boundedwait.h"
@@ -32,23 +33,7 @@ QString unitIp(int i)
 }
 
 // Answers while the simulated unit at the address is up: a reboot is seen as silence.
-class SimPinger : public Pinger
-{
-public:
-    explicit SimPinger(sim::SimFleet &fleet) : m_fleet(fleet) {}
-    bool ping(const QString &host, int, bool) override
-    {
-        ++pings;
-        for (int i = 0; i < m_fleet.size(); ++i)
-            if (m_fleet.server(i).unit().address.toString() == host)
-                return !m_fleet.server(i).isDown();
-        return false;
-    }
-    int pings = 0;
-
-private:
-    sim::SimFleet &m_fleet;
-};
+using SimPinger = FleetPinger<sim::SimFleet>;
 
 sim::SimUnit flashUnit(int i)
 {
@@ -401,7 +386,7 @@ void TestFlashRun::abortSendsXAfterTheLine()
             rig.run.abortAsked();
     });
     QVERIFY(rig.run.run());
-    QCOMPARE(rig.op.questions, QStringList{FlashRun::abortQuestion()});
+    QCOMPARE(rig.op.questions, QStringList{QStringLiteral("Are you sure you want to abort the flash before it has completed?")});
     QCOMPARE(rig.tcp(0).received(), QByteArray(QByteArray("F") + wire(lines.mid(0, 5)) + QByteArray("xC")));
     QVERIFY(rig.op.logged(QStringLiteral("Sending x command - flash abort")));
     const QStringList got = outcomeLines(rig.run.summary());
@@ -607,7 +592,7 @@ void TestFlashRun::pageHeldWhileRunning()
     });
     QVERIFY(page.run().run());
     QVERIFY(held);
-    QCOMPARE(refusal, FlashRun::closeRefusalText());
+    QCOMPARE(refusal, QStringLiteral("Cannot close while flashing"));
     QVERIFY(!leave);
     QVERIFY(!page.holdsPage());
     QVERIFY(page.closeRefusal().isEmpty());

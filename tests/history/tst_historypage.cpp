@@ -2,11 +2,13 @@
 // fills the grid with the records' texts, Next and Prev page, ABORT stops,
 // the count field refuses more than the buffer, the filter and the search
 // over retrieved records, and a page change during a retrieval.
+#include "fakepingers.h"
 #include "connection/connectionmanager.h"
 #include "core/boundedwait.h"
 #include "core/pinger.h"
 #include "core/settings.h"
 #include "history/historypage.h"
+#include "setup/setuppage.h"
 #include "history/historyretrieval.h"
 #include "history/ui/historyfilterdialog.h"
 #include "history/ui/historygrid.h"
@@ -48,12 +50,6 @@ QStringList texts(std::initializer_list<const char *> list)
 }
 
 const QString unitIp = QStringLiteral("127.0.66.2");
-
-class Reachable : public Pinger
-{
-public:
-    bool ping(const QString &, int, bool) override { return true; }
-};
 
 sim::SimUnit historyUnit(int records, int readers = 1)
 {
@@ -336,11 +332,11 @@ void TestHistoryPage::countFieldRefusesPastTheBuffer()
     rig.typeCount(typed);
     QCOMPARE(rig.page.countField()->text(), shown);
     QCOMPARE(rig.r().wanted(), wanted);
-    QCOMPARE(rig.page.countField()->toolTip() == HistoryPage::countRefusedText(), refused);
+    QCOMPARE(rig.page.countField()->toolTip() == QStringLiteral("Number of Records to Retrieve must be 1 to 32768"), refused);
     QCOMPARE(rig.page.countField()->styleSheet().isEmpty(), !refused);
     if (refused) {
         QTest::mouseClick(rig.page.retrieveButton(), Qt::LeftButton);
-        QCOMPARE(rig.op.messageTexts(MessageKind::Warning), QStringList{HistoryPage::countRefusedText()});
+        QCOMPARE(rig.op.messageTexts(MessageKind::Warning), QStringList{QStringLiteral("Number of Records to Retrieve must be 1 to 32768")});
         QVERIFY(!rig.r().running());
         QVERIFY(rig.op.logs.filter(QStringLiteral("History Command Reader")).isEmpty());
     }
@@ -396,7 +392,7 @@ void TestHistoryPage::filterOverRetrievedRecords()
     QCOMPARE(rig.column(value, int(values.size())), values);
     QCOMPARE(rig.page.headerBar()->panelText(4), QStringLiteral(" ") + QString::number(rows));
     if (rows == 0)
-        QCOMPARE(rig.op.messageTexts().last(), HistoryPage::noMatchText());
+        QCOMPARE(rig.op.messageTexts().last(), QStringLiteral("No records found that match current search criteria"));
     else
         QVERIFY(rig.op.messageTexts().isEmpty());
 }

@@ -1,6 +1,7 @@
 // History retrieval against a simulated unit on loopback: both reply forms, the
 // kinds and reader, paging with Next and Prev, abort, a lost link, a silent
 // unit, oversized packets, the buffer's cap, and the page held while it runs.
+#include "fakepingers.h"
 #include "connection/connectionmanager.h"
 #include "core/boundedwait.h"
 #include "core/pinger.h"
@@ -26,12 +27,6 @@ Q_DECLARE_METATYPE(vork::HistoryKinds)
 namespace {
 
 const QString unitIp = QStringLiteral("127.0.19.2");
-
-class Reachable : public Pinger
-{
-public:
-    bool ping(const QString &, int, bool) override { return true; }
-};
 
 sim::SimUnit historyUnit(int records, int readers = 1)
 {
@@ -506,7 +501,7 @@ void TestHistoryRetrieval::bufferIsCapped()
     QCOMPARE(rig.r().retrieve(), HistoryRetrieval::Start::Sent);
     QVERIFY(rig.waitEnd(60000));
     QCOMPARE(rig.r().viewCount(), HistoryRetrieval::bufferSize);
-    QVERIFY(!rig.op.logged(HistoryRetrieval::bufferFullText()));
+    QVERIFY(!rig.op.logged(QStringLiteral("history buffer full")));
     // A Next past the full buffer: nothing more is stored, said once, and the ACK still ends it.
     rig.r().setVisibleRows(HistoryRetrieval::bufferSize);
     QVERIFY(rig.r().setWanted(300));
@@ -515,7 +510,7 @@ void TestHistoryRetrieval::bufferIsCapped()
     QCOMPARE(rig.r().lastEnd(), HistoryRetrieval::End::Acknowledged);
     QCOMPARE(rig.r().viewCount(), HistoryRetrieval::bufferSize);
     QCOMPARE(rig.r().masterCount(), HistoryRetrieval::bufferSize);
-    QCOMPARE(rig.op.logs.count(HistoryRetrieval::bufferFullText()), 1);
+    QCOMPARE(rig.op.logs.count(QStringLiteral("history buffer full")), 1);
     QCOMPARE(rig.simHistory().sentInRetrieval(), 300);
 }
 

@@ -2,6 +2,7 @@
 
 // Simulated units on loopback, entered in a unit table and selected, with a
 // monitor session over them.
+#include "fakepingers.h"
 #include "core/pinger.h"
 #include "monitor/monitorpagecontroller.h"
 #include "recordingoperator.h"
@@ -14,12 +15,6 @@
 #include <QDateTime>
 
 namespace vork::test {
-
-class Reachable : public Pinger
-{
-public:
-    bool ping(const QString &, int, bool) override { return true; }
-};
 
 // Unit n on 127.0.<net>.<n + 2>: each test program keeps to its own net.
 inline sim::SimUnit monitorUnit(int n, int readers, int net = 17)

@@ -2,6 +2,7 @@
 
 // Simulated units in the fleet and the table, with a monitor session that puts
 // them into monitor mode, for the monitor page's tools.
+#include "fakepingers.h"
 #include "core/pinger.h"
 #include "monitor/monitorsession.h"
 #include "recordingoperator.h"
@@ -15,12 +16,6 @@
 #include <QDateTime>
 
 namespace monitorrig {
-
-class Reachable : public vork::Pinger
-{
-public:
-    bool ping(const QString &, int, bool) override { return true; }
-};
 
 // A unit without login on 127.0.N.(n + 2), no live records unless asked for.
 inline vork::sim::SimUnit unit(int net, int n, int readers)
@@ -48,7 +43,7 @@ inline QByteArray labelRecord(int reader, int label)
 
 struct Rig
 {
-    Rig() : services(op), session(services) { services.setPinger(std::make_unique<Reachable>()); }
+    Rig() : services(op), session(services) { services.setPinger(std::make_unique<vork::Reachable>()); }
     bool start(const QList<vork::sim::SimUnit> &units)
     {
         for (const vork::sim::SimUnit &u : units)

@@ -2,6 +2,7 @@
 // recording paint engine), a PDF file through the print path, the message
 // when there is no printer, and "Preview"/"Print" on the SETUP page against
 // a simulated unit.
+#include "fakepingers.h"
 #include "connection/connectionmanager.h"
 #include "core/pinger.h"
 #include "core/settings.h"
@@ -139,12 +140,6 @@ Sheet sampleSheet(const udppack &u)
     in.now = QDateTime(QDate(2026, 3, 4), QTime(13, 5, 9));
     return build(in);
 }
-
-class Reachable : public Pinger
-{
-public:
-    bool ping(const QString &, int, bool) override { return true; }
-};
 
 // A SETUP page over one simulated unit on its own loopback address.
 struct Rig

@@ -1,5 +1,6 @@
 // A setup record into a simulated unit of each firmware generation and back,
 // byte for byte, with the checks before it goes and the unit's refusals.
+#include "fakepingers.h"
 #include "connection/commands.h"
 #include "connection/connectionmanager.h"
 #include "connection/unitcommands.h"
@@ -18,12 +19,6 @@
 using namespace vork;
 
 namespace {
-
-class Reachable : public Pinger
-{
-public:
-    bool ping(const QString &, int, bool) override { return true; }
-};
 
 struct Rig
 {
@@ -232,7 +227,7 @@ void TestSetupDownload::unchangedRecordAsksFirst()
     download.setReceived(rig.got);
     rig.op.answers = {Answer(answer)};
     const SetupDownload::Result r = download.download(rig.got);
-    QCOMPARE(rig.op.questions, QStringList{SetupDownload::unchangedQuestion()});
+    QCOMPARE(rig.op.questions, QStringList{QStringLiteral("No changes to the configuration file have been made. Download anyway?")});
     QCOMPARE(r, sent ? SetupDownload::Result::Saved : SetupDownload::Result::Declined);
     QCOMPARE(rig.sentD(), sent);
 }

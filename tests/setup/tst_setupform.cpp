@@ -451,7 +451,9 @@ void TestSetupForm::advancedBits()
     QCOMPARE(a.mask & 16, 0);
     QCOMPARE(a.shownBits(), std::uint8_t(2));
     // The fixed size's own box cannot be cleared; another can.
-    QCOMPARE(a.setBit(2, false), std::optional<QString>(AdvancedSettings::refusedClearText()));
+    QCOMPARE(a.setBit(2, false), std::optional<QString>(QStringLiteral(
+                  "Can't turn this value off because it's the fixed size. To clear this bit size, Select a new "
+                  "fixed size value.")));
     QCOMPARE(a.mask, std::uint8_t(2));
     QCOMPARE(a.setBit(64, true), std::nullopt);
     QCOMPARE(a.mask, std::uint8_t(66));

@@ -2,6 +2,7 @@
 // edits and their marker, the download through the buttons, the zone list and
 // the zone download, files through injected paths, the clock, and the option
 // windows with the password before a destructive action.
+#include "fakepingers.h"
 #include "connection/commands.h"
 #include "connection/connectionmanager.h"
 #include "connection/unitcommands.h"
@@ -45,12 +46,6 @@ QString n(const char *name)
 {
     return QString::fromLatin1(name);
 }
-
-class Reachable : public Pinger
-{
-public:
-    bool ping(const QString &, int, bool) override { return true; }
-};
 
 // A SETUP page over one simulated unit on its own loopback address.
 struct Rig
@@ -575,8 +570,8 @@ void TestSetupPage::hiddenEraseButtons()
     rig.op.answers = {Answer::Yes, Answer::No};
     eh->click();
     ep->click();
-    QCOMPARE(rig.op.questions, (QStringList{UnitCommands::eraseQuestion(UnitCommands::Erase::History),
-                                            UnitCommands::eraseQuestion(UnitCommands::Erase::Persistent)}));
+    QCOMPARE(rig.op.questions, (QStringList{QStringLiteral("Erase Vork Unit History File? Erase will fail if the reader is reading"),
+                                            QStringLiteral("Erase Vork Persistent Data?")}));
     QCOMPARE(rig.sent(Command::EraseHistory), 1);
     QCOMPARE(rig.sent(Command::ErasePersistent), 0); // declined
 
@@ -616,7 +611,7 @@ void TestSetupPage::passwordGuardsEraseSetup()
     rig.answerDialog = [](QDialog &d) { enterPassword(d, QStringLiteral("k3y")); };
     rig.op.answers = {Answer::Yes};
     rig.page.eraseButton()->click();
-    QCOMPARE(rig.op.questions, QStringList{UnitCommands::eraseQuestion(UnitCommands::Erase::Setup)});
+    QCOMPARE(rig.op.questions, QStringList{QStringLiteral("Erase Vork Unit configuration?")});
     QCOMPARE(rig.sent(Command::EraseSetup), 1);
     // Confirming is not turning protection off; the erased unit's factory setup is shown.
     QVERIFY(!rig.op.messageTexts().contains(QStringLiteral("Password protection has been turned off")));

@@ -2,6 +2,7 @@
 // and scripted peers on 127.0.71.x; the page's widgets; a real telnet client
 // against the simulator; how the system telnet client would be started.
 
+#include "fakepingers.h"
 #include "texts.h"
 #include "recordingoperator.h"
 
@@ -33,18 +34,6 @@ namespace {
 const QString unitIp = QStringLiteral("127.0.71.2");
 const QString peerIp = QStringLiteral("127.0.71.3");
 constexpr quint16 port = 2323;
-
-class Reachable : public Pinger
-{
-public:
-    bool ping(const QString &, int, bool) override
-    {
-        ++pings;
-        return answer;
-    }
-    bool answer = true;
-    int pings = 0;
-};
 
 sim::SimUnitServer::Options simOptions()
 {
@@ -465,7 +454,7 @@ void TstTelnetLogin::manualPage()
     QTest::keyClick(page.addressField(), Qt::Key_Return);
     QCOMPARE(l.pinger.pings, 1);
     QVERIFY(page.connectButton()->isEnabled());
-    QCOMPARE(page.resultLabel()->text(), PingTool::resultText(PingTool::Result::Found));
+    QCOMPARE(page.resultLabel()->text(), QStringLiteral("Found"));
     QTest::mouseClick(page.connectButton(), Qt::LeftButton);
     QVERIFY(wait::until([&] { return page.accessButton()->isEnabled(); }, 5000));
     QVERIFY(page.exitButton()->isEnabled() && page.restartButton()->isEnabled());

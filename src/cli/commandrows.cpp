@@ -477,7 +477,7 @@ QList<CommandRow> buildRows()
         QStringLiteral("flash"),
         QStringLiteral("FILE ADDRESS..."),
         QStringLiteral(
-            "flash an Intel HEX image to units, each checked first (--dont-reboot, --speed, --boot-loader; asks unless --yes)"),
+            "flash an Intel HEX image to units, each checked first (asks unless --yes)"),
         QStringLiteral("Flashes the Intel HEX image FILE to the units at ADDRESS..., one after another. The file is\n"
                        "verified first (a bad record refuses it; a bad checksum asks). Each unit is asked who it is\n"
                        "and checked against the image before anything is sent; an unfit unit is refused with the\n"
@@ -520,7 +520,7 @@ QList<CommandRow> buildRows()
         QStringLiteral("tools"),
         QStringLiteral("ADDRESS [COMMAND...]"),
         QStringLiteral(
-            "log in to a unit's telnet console and run commands, printing the answers (--user, --password-file, --ask-password, --port; no COMMAND: interactive)"),
+            "log in to a unit's telnet console and run commands (none: interactive)"),
         QStringLiteral("Logs in to a unit's telnet console and runs each COMMAND, printing the unit's answer.\n"
                        "Without COMMAND and with a terminal on stdin: an interactive console (each line typed is\n"
                        "sent; end with exit or end of input). Without --user, --password-file and --ask-password:\n"

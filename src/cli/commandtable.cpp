@@ -117,6 +117,10 @@ int dispatch(const QStringList &args)
     const QString first = args.first();
     if (first == QLatin1String("help") || isHelpWord(first)) {
         const QStringList topic = args.mid(1);
+        if (first == QLatin1String("help") && asksForHelp(topic)) {
+            out << rowHelp(*findRow(QStringList{first}));
+            return exitOk;
+        }
         if (topic.isEmpty() || first != QLatin1String("help")) {
             out << usageText();
             return exitOk;

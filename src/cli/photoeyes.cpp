@@ -182,16 +182,9 @@ int photoEyes(const CommandCall &call)
         return exitUsage;
     if (p.isSet(seconds) && !number(p, QStringLiteral("seconds"), name, 1, 7 * 24 * 3600, maxSeconds))
         return exitUsage;
-    UnitSession s(name);
-    if (const int status = s.configure(p, pos.first(), false); status != exitOk)
-        return status;
-    if (const int status = s.identify(); status != exitOk)
-        return status;
-    if (const int status = s.connectUnit(); status != exitOk)
-        return status;
-    const int status = readEyes(s, p.isSet(watch), p.isSet(json), maxReplies, maxSeconds);
-    s.closeUnit();
-    return status;
+    return onUnit(call, pos.first(), true, {}, [&](UnitSession &s) {
+        return readEyes(s, p.isSet(watch), p.isSet(json), maxReplies, maxSeconds);
+    });
 }
 
 int forceRead(const CommandCall &call)

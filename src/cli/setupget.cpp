@@ -156,16 +156,9 @@ int setupGet(const CommandCall &call)
         QTextStream(stderr) << "usage: vork setup get [options] ADDRESS (vork setup get --help)\n";
         return exitUsage;
     }
-    UnitSession s(name);
-    if (const int status = s.configure(p, pos.first(), false); status != exitOk)
-        return status;
-    if (const int status = s.identify(); status != exitOk)
-        return status;
-    if (const int status = s.connectUnit(); status != exitOk)
-        return status;
-    const int status = body(s, p.isSet(json), showPassword(p), p.value(outFile));
-    s.closeUnit();
-    return status;
+    return onUnit(call, pos.first(), true, {}, [&](UnitSession &s) {
+        return body(s, p.isSet(json), showPassword(p), p.value(outFile));
+    });
 }
 
 } // namespace vork::cli

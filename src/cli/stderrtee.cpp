@@ -14,6 +14,7 @@ struct StderrTee::State
     int saved = -1;
     std::thread copier;
     QByteArray last;
+    QByteArray lastOwn; // the last line the tool itself began with "vork "
     bool finished = false;
 };
 
@@ -51,6 +52,8 @@ StderrTee::StderrTee() : m_state(std::make_unique<State>())
             }
             for (ssize_t i = 0; i < n; ++i) {
                 if (buffer[i] == '\n') {
+                    if (line.startsWith("vork "))
+                        state->lastOwn = line;
                     if (!line.trimmed().isEmpty())
                         state->last = line;
                     line.clear();
@@ -59,6 +62,8 @@ StderrTee::StderrTee() : m_state(std::make_unique<State>())
                 }
             }
         }
+        if (line.startsWith("vork "))
+            state->lastOwn = line;
         if (!line.trimmed().isEmpty())
             state->last = line;
         ::close(in);
@@ -72,8 +77,11 @@ StderrTee::~StderrTee()
 
 QString StderrTee::finish()
 {
+    const auto reason = [this] {
+        return QString::fromLocal8Bit(m_state->lastOwn.isEmpty() ? m_state->last : m_state->lastOwn).trimmed();
+    };
     if (m_state->finished || m_state->saved < 0)
-        return QString::fromLocal8Bit(m_state->last);
+        return reason();
     m_state->finished = true;
     std::fflush(stderr);
     // The pipe's last write end goes: the copier reads to its end and stops.
@@ -81,7 +89,7 @@ QString StderrTee::finish()
     if (m_state->copier.joinable())
         m_state->copier.join();
     ::close(m_state->saved);
-    return QString::fromLocal8Bit(m_state->last).trimmed();
+    return reason();
 }
 
 } // namespace vork::cli

@@ -14,7 +14,8 @@ class StderrTee
 public:
     StderrTee();
     ~StderrTee();
-    // Stops copying (stderr is the old one again) and gives the last non-empty line.
+    // Stops copying (stderr is the old one again) and gives the reason: the last line the
+    // tool began with "vork ", else the last non-empty line.
     QString finish();
 
 private:

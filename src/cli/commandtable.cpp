@@ -11,7 +11,6 @@
 #include <QTextStream>
 
 #include <algorithm>
-#include <optional>
 
 namespace vork::cli {
 
@@ -96,22 +95,18 @@ QString rowHelp(const CommandRow &row)
     return commandHelp(p, row.name());
 }
 
-// A failure's reason as the dispatcher itself knows it, for the --json object.
-QString g_failure;
-
-int fail(const QString &text, int status = exitUsage)
+// failure: the reason as the dispatcher itself knows it, for the --json object.
+int dispatch(const QStringList &args, QString &failure)
 {
-    g_failure = text;
-    QTextStream(stderr) << text << '\n';
-    return status;
-}
-
-int dispatch(const QStringList &args)
-{
+    const auto fail = [&failure](const QString &text) {
+        failure = text;
+        QTextStream(stderr) << text << '\n';
+        return exitUsage;
+    };
     QTextStream out(stdout);
     if (args.isEmpty()) {
         QTextStream(stderr) << usageText();
-        g_failure = QStringLiteral("vork: no command given (vork help)");
+        failure = QStringLiteral("vork: no command given (vork help)");
         return exitUsage;
     }
     const QString first = args.first();
@@ -313,14 +308,14 @@ QString completionScript()
 
 int runCommandLine(const QStringList &args)
 {
+    QString failure;
     if (!args.contains(QStringLiteral("--json")))
-        return dispatch(args);
-    std::optional<StderrTee> tee;
-    tee.emplace();
-    const int status = dispatch(args);
-    const QString last = tee->finish();
+        return dispatch(args, failure);
+    StderrTee tee;
+    const int status = dispatch(args, failure);
+    const QString last = tee.finish();
     if (status != exitOk) {
-        const QString why = g_failure.isEmpty() ? last : g_failure;
+        const QString why = failure.isEmpty() ? last : failure;
         const QJsonObject o{{QStringLiteral("error"), why.isEmpty() ? QStringLiteral("failed") : why},
                             {QStringLiteral("exit"), status}};
         QTextStream(stderr) << QJsonDocument(o).toJson(QJsonDocument::Compact) << '\n';

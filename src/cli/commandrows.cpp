@@ -90,7 +90,7 @@ QList<CommandRow> buildRows()
          QCommandLineOption(QStringLiteral("header"), QStringLiteral("Print the column headers first.")),
          QCommandLineOption(QStringLiteral("verbose"), QStringLiteral("Print log lines to stderr."))},
         {},
-        NeedsQuestion,
+        NeedsUnit | NeedsQuestion,
         false,
         {},
         discover});

@@ -21,19 +21,6 @@ QString commandHelp(const QCommandLineParser &p, const QString &name)
     return text + QLatin1Char('\n') + exitStatusHelp();
 }
 
-int parseCommand(QCommandLineParser &p, const QString &name, const QStringList &args)
-{
-    if (!p.parse(QStringList{QStringLiteral("vork ") + name} + args)) {
-        QTextStream(stderr) << "vork " << name << ": " << p.errorText() << " (vork " << name << " --help)\n";
-        return exitUsage;
-    }
-    if (p.isSet(QStringLiteral("help")) || p.isSet(QStringLiteral("help-all"))) {
-        QTextStream(stdout) << commandHelp(p, name);
-        return exitOk;
-    }
-    return -1;
-}
-
 bool isBroadcastAddress(std::uint32_t address)
 {
     if (address == 0xFFFFFFFFu)

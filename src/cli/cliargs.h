@@ -8,10 +8,6 @@
 
 namespace vork::cli {
 
-// Parses "vork NAME args" (the parser has its options and addHelpOption already).
-// Returns -1 to go on; otherwise the exit status, with the help printed on stdout
-// (--help, --help-all) or the parse error on stderr.
-int parseCommand(QCommandLineParser &p, const QString &name, const QStringList &args);
 // The parser's help with the usage line naming the command, then the exit statuses.
 QString commandHelp(const QCommandLineParser &p, const QString &name);
 

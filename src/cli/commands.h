@@ -1,47 +1,54 @@
 #pragma once
 
-#include <QStringList>
+#include <QCommandLineOption>
+#include <QList>
 
 namespace vork::cli {
 
-// Each command takes its own arguments (without the command word) and returns the exit status.
-int discover(const QStringList &args);
-int ping(const QStringList &args);
-int info(const QStringList &args);
-int version(const QStringList &args);
-int clock(const QStringList &args);
-int checksum(const QStringList &args);
-int reboot(const QStringList &args);
-int erase(const QStringList &args);
+struct CommandCall;
+
+// Each command runs with its options parsed by its row of the command table and returns the exit status.
+int discover(const CommandCall &call);
+int ping(const CommandCall &call);
+int info(const CommandCall &call);
+int version(const CommandCall &call);
+int clock(const CommandCall &call);
+// The zone options, before the unit is contacted.
+int clockValidate(const CommandCall &call);
+int checksum(const CommandCall &call);
+int reboot(const CommandCall &call);
+int erase(const CommandCall &call);
 // By datagram, without a TCP connection.
-int ram(const QStringList &args);
-int archive(const QStringList &args);
-int restartService(const QStringList &args);
-int rebootUdp(const QStringList &args);
-int syncClock(const QStringList &args);
+int ram(const CommandCall &call);
+int archive(const CommandCall &call);
+int restartService(const CommandCall &call);
+int rebootUdp(const CommandCall &call);
+int syncClock(const CommandCall &call);
 // A new address by MAC; a unit's factory defaults by address (TCP) or MAC (datagram).
-int setIp(const QStringList &args);
-int factoryReset(const QStringList &args);
+int setIp(const CommandCall &call);
+int factoryReset(const CommandCall &call);
+// The datagram options set-ip and factory-reset share.
+QList<QCommandLineOption> setIpTransportOptions();
 // Local, no unit: "events decode HEX...".
-int events(const QStringList &args);
+int events(const CommandCall &call);
 // Live records from units in monitor mode, until interrupted.
-int monitor(const QStringList &args);
+int monitor(const CommandCall &call);
 // A unit's photo eyes, once or watched; a forced read on one of its readers.
-int photoEyes(const QStringList &args);
-int forceRead(const QStringList &args);
+int photoEyes(const CommandCall &call);
+int forceRead(const CommandCall &call);
 // "vork setup get": args after the word get.
-int setupGet(const QStringList &args);
+int setupGet(const CommandCall &call);
 // "vork setup put/set/diff": args after the word.
-int setupPut(const QStringList &args);
-int setupSet(const QStringList &args);
-int setupDiff(const QStringList &args);
+int setupPut(const CommandCall &call);
+int setupSet(const CommandCall &call);
+int setupDiff(const CommandCall &call);
 // "vork history get": args after the word get.
-int historyGet(const QStringList &args);
+int historyGet(const CommandCall &call);
 // "vork flash FILE ADDRESS...": an image to units, each checked first.
-int flash(const QStringList &args);
+int flash(const CommandCall &call);
 // "vork hex info FILE": args after the word info; no unit.
-int hexInfo(const QStringList &args);
+int hexInfo(const CommandCall &call);
 // "vork telnet ADDRESS [COMMAND...]": log in to a unit's telnet console and run commands.
-int telnet(const QStringList &args);
+int telnet(const CommandCall &call);
 
 } // namespace vork::cli

@@ -1,5 +1,6 @@
 #include "cli/cliargs.h"
 #include "cli/commands.h"
+#include "cli/commandtable.h"
 #include "cli/consoleoperator.h"
 #include "cli/exitcodes.h"
 #include "cli/safetext.h"
@@ -98,43 +99,23 @@ QJsonObject toJson(const udppack &u, const QString &announcedIp)
 
 } // namespace
 
-int discover(const QStringList &args)
+int discover(const CommandCall &call)
 {
-    QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral(
-        "Runs one discovery cycle and prints one line per unit with the discovery list's columns\n"
-        "(tab-separated: description, version, build date, IP, MAC, readers, flash, date, time,\n"
-        "run time, boot loader, connections). Text from units is printed with control characters\n"
-        "escaped (\\xNN). Units that answer with a deficient announcement, or that do not fit the\n"
-        "table, are reported on stderr. Exit status 0 when a unit answered, 1 when none did."));
-    p.addHelpOption();
-    const QCommandLineOption to(QStringLiteral("to"),
-                                QStringLiteral("Send the query to ADDRESS instead of the limited broadcast (repeatable)."),
-                                QStringLiteral("ADDRESS"));
-    const QCommandLineOption waitMs(QStringLiteral("wait"), QStringLiteral("Listening window in ms (default 500)."),
-                                    QStringLiteral("MS"), QStringLiteral("500"));
-    const QCommandLineOption localIp(QStringLiteral("local-ip"), QStringLiteral("Local interface address to bind."),
-                                     QStringLiteral("ADDRESS"));
-    const QCommandLineOption localPort(QStringLiteral("local-port"),
-                                       QStringLiteral("Local UDP port (default 0: chosen by the system)."),
-                                       QStringLiteral("PORT"), QStringLiteral("0"));
-    const QCommandLineOption remotePort(QStringLiteral("port"), QStringLiteral("Units' UDP port (default 3010)."),
-                                        QStringLiteral("PORT"), QString::number(unitUdpPort));
-    const QCommandLineOption sort(QStringLiteral("sort"),
-                                  QStringLiteral("Order: none, ip, mac, description, readers, model, runtime, version."),
-                                  QStringLiteral("KEY"), QStringLiteral("none"));
-    const QCommandLineOption sync(QStringLiteral("sync-clock"),
-                                  QStringLiteral("Set every answering unit's clock to this computer's clock (asks unless --yes)."));
-    const QCommandLineOption yes(QStringLiteral("yes"), QStringLiteral("Answer Yes to the --sync-clock question."));
-    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Print a JSON array with every decoded field."));
-    const QCommandLineOption header(QStringLiteral("header"), QStringLiteral("Print the column headers first."));
-    const QCommandLineOption verbose(QStringLiteral("verbose"), QStringLiteral("Print log lines to stderr."));
-    p.addOptions({to, waitMs, localIp, localPort, remotePort, sort, sync, yes, json, header, verbose});
+    const QCommandLineParser &p = call.parser;
+    const QString to = QStringLiteral("to");
+    const QString waitMs = QStringLiteral("wait");
+    const QString localIp = QStringLiteral("local-ip");
+    const QString localPort = QStringLiteral("local-port");
+    const QString remotePort = QStringLiteral("port");
+    const QString sort = QStringLiteral("sort");
+    const QString sync = QStringLiteral("sync-clock");
+    const QString yes = QStringLiteral("yes");
+    const QString json = QStringLiteral("json");
+    const QString header = QStringLiteral("header");
+    const QString verbose = QStringLiteral("verbose");
 
     QTextStream out(stdout);
     QTextStream err(stderr);
-    if (const int status = parseCommand(p, QStringLiteral("discover"), args); status >= 0)
-        return status;
     if (!p.positionalArguments().isEmpty()) {
         err << "vork discover: unexpected argument '" << escaped(p.positionalArguments().first()) << "'\n";
         return exitUsage;

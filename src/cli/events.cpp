@@ -1,5 +1,6 @@
 #include "cli/cliargs.h"
 #include "cli/commands.h"
+#include "cli/commandtable.h"
 #include "cli/exitcodes.h"
 #include "cli/eventtext.h"
 #include "cli/safetext.h"
@@ -63,36 +64,14 @@ int parseVersion(const QString &text)
 
 } // namespace
 
-int events(const QStringList &args)
+int events(const CommandCall &call)
 {
     QTextStream out(stdout);
     QTextStream err(stderr);
-    if (args.isEmpty() || args.first() != QLatin1String("decode")) {
-        if (!args.isEmpty() && (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h"))) {
-            out << "Usage: vork events decode [options] HEX...\n(vork events decode --help)\n";
-            return exitOk;
-        }
-        err << "vork events: expected 'decode' (vork events decode --help)\n";
-        return exitUsage;
-    }
-
-    QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral(
-        "Decodes 19-byte event records given as hex, one record per argument (blanks between digits\n"
-        "allowed), and prints one line per record: kind, reader, date and time, payload fields, text.\n"
-        "A record shorter than 19 bytes reads its missing bytes as zero; bytes past 19 are ignored;\n"
-        "either is noted on stderr."));
-    p.addHelpOption();
-    p.addPositionalArgument(QStringLiteral("HEX"), QStringLiteral("One record as hexadecimal digits."), QStringLiteral("HEX..."));
-    const QCommandLineOption firmware(QStringLiteral("firmware"),
-                                      QStringLiteral("Alarm texts as a unit of this version gives them (e.g. 5.0.1)."),
-                                      QStringLiteral("X.Y.Z"));
-    const QCommandLineOption alternative(QStringLiteral("alarm30-alternative"),
-                                         QStringLiteral("Alarm 30 details in their second reading (EtherNet/IP unit files)."));
-    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Print one JSON object per line."));
-    p.addOptions({firmware, alternative, json});
-    if (const int status = parseCommand(p, commandName, args.mid(1)); status >= 0)
-        return status;
+    const QCommandLineParser &p = call.parser;
+    const QString firmware = QStringLiteral("firmware");
+    const QString alternative = QStringLiteral("alarm30-alternative");
+    const QString json = QStringLiteral("json");
 
     int version = 0;
     if (p.isSet(firmware)) {

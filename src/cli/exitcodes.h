@@ -13,17 +13,28 @@ constexpr int exitDeclined = 4; // the operator declined a question (or there wa
 constexpr int exitBadImage = 5; // a firmware image that cannot be read or is no valid Intel HEX file
 constexpr int exitInUse = 6;    // set-ip: the new address already answers; nothing was sent
 
+struct ExitStatus
+{
+    int code;
+    const char *meaning;
+};
+inline constexpr ExitStatus exitStatuses[] = {
+    {exitOk, "done"},
+    {exitFailed, "the unit failed, refused or did not answer; no unit found"},
+    {exitUsage, "bad arguments"},
+    {exitLocal, "local failure: bind, send, ICMP not permitted, no interface"},
+    {exitDeclined, "a question was declined (or stdin is no terminal and --yes is missing)"},
+    {exitBadImage, "the image file cannot be read or is not a valid Intel HEX file"},
+    {exitInUse, "set-ip: the new address already answers a ping (nothing was sent)"},
+};
+
 // The table above as help text, for "vork help" and each command's --help.
 inline QString exitStatusHelp()
 {
-    return QStringLiteral("Exit status:\n"
-                          "  0  done\n"
-                          "  1  the unit failed, refused or did not answer; no unit found\n"
-                          "  2  bad arguments\n"
-                          "  3  local failure: bind, send, ICMP not permitted, no interface\n"
-                          "  4  a question was declined (or stdin is no terminal and --yes is missing)\n"
-                          "  5  the image file cannot be read or is not a valid Intel HEX file\n"
-                          "  6  set-ip: the new address already answers a ping (nothing was sent)\n");
+    QString text = QStringLiteral("Exit status:\n");
+    for (const ExitStatus &e : exitStatuses)
+        text += QStringLiteral("  %1  %2\n").arg(e.code).arg(QLatin1String(e.meaning));
+    return text;
 }
 
 } // namespace vork::cli

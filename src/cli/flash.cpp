@@ -1,6 +1,7 @@
 // vork flash: an image to one unit or many, each checked first; vork hex info in hexinfo.cpp.
 #include "cli/cliargs.h"
 #include "cli/commands.h"
+#include "cli/commandtable.h"
 #include "cli/safetext.h"
 #include "cli/unitsession.h"
 
@@ -70,32 +71,12 @@ QString summaryText(const QString &line)
 
 } // namespace
 
-int flash(const QStringList &args)
+int flash(const CommandCall &call)
 {
-    QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral(
-        "Flashes the Intel HEX image FILE to the units at ADDRESS..., one after another. The file is\n"
-        "verified first (a bad record refuses it; a bad checksum asks). Each unit is asked who it is\n"
-        "and checked against the image before anything is sent; an unfit unit is refused with the\n"
-        "reason and the others are flashed. The summary log goes to stdout, a progress bar per unit\n"
-        "to stderr when it is a terminal. Ctrl+C aborts after the line in flight ('x').\n"
-        "Exit status 0 only when every unit passed."));
-    p.addHelpOption();
-    const QCommandLineOption dontReboot(QStringLiteral("dont-reboot"),
-                                        QStringLiteral("Don't Reboot after Flashing (the unit takes the image on its next start)."));
-    const QCommandLineOption speed(QStringLiteral("speed"),
-                                   QStringLiteral("Pause after each line: full (none), fast, medium or slow (100, 200, 300 ms)."),
-                                   QStringLiteral("SPEED"), QStringLiteral("full"));
-    const QCommandLineOption bootLoader(
-        QStringLiteral("boot-loader"),
-        QStringLiteral("Flash a boot loader instead of the program: manager, a, b, a-primary or b-primary."),
-        QStringLiteral("REGION"));
-    p.addOptions({dontReboot, speed, bootLoader});
-    UnitSession::addOptions(p, true);
-    p.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The Intel HEX image."));
-    p.addPositionalArgument(QStringLiteral("ADDRESS"), QStringLiteral("The units' IPv4 addresses."), QStringLiteral("ADDRESS..."));
-    if (const int status = parseCommand(p, name, args); status >= 0)
-        return status;
+    const QCommandLineParser &p = call.parser;
+    const QString dontReboot = QStringLiteral("dont-reboot");
+    const QString speed = QStringLiteral("speed");
+    const QString bootLoader = QStringLiteral("boot-loader");
     QTextStream out(stdout);
     QTextStream err(stderr);
     const QStringList pos = p.positionalArguments();

@@ -1,6 +1,7 @@
 // vork hex info: what an image file holds, without a unit.
 #include "cli/cliargs.h"
 #include "cli/commands.h"
+#include "cli/commandtable.h"
 #include "cli/exitcodes.h"
 #include "cli/safetext.h"
 
@@ -14,20 +15,11 @@
 
 namespace vork::cli {
 
-int hexInfo(const QStringList &args)
+int hexInfo(const CommandCall &call)
 {
     const QString name = QStringLiteral("hex info");
-    QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral(
-        "Reads an Intel HEX image and prints its build string (-1 without a build block), its line\n"
-        "count and whether every record is valid (else the first bad line and why).\n"
-        "Exit status 0 for a valid file, 5 for a file that is not."));
-    p.addHelpOption();
-    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("One JSON object."));
-    p.addOption(json);
-    p.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The Intel HEX file."));
-    if (const int status = parseCommand(p, name, args); status >= 0)
-        return status;
+    const QCommandLineParser &p = call.parser;
+    const QString json = QStringLiteral("json");
     QTextStream out(stdout);
     QTextStream err(stderr);
     const QStringList pos = p.positionalArguments();

@@ -1,6 +1,7 @@
 // vork history get: a unit's stored records, newest first, one line (or JSON object) each.
 #include "cli/cliargs.h"
 #include "cli/commands.h"
+#include "cli/commandtable.h"
 #include "cli/eventtext.h"
 #include "cli/safetext.h"
 #include "cli/unitsession.h"
@@ -161,38 +162,15 @@ std::optional<QDateTime> parseSince(const QString &text)
 
 } // namespace
 
-int historyGet(const QStringList &args)
+int historyGet(const CommandCall &call)
 {
-    QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral(
-        "Retrieves a unit's stored history records, newest first, and prints one line per record\n"
-        "(number, reader, kind, date and time, fields, text) or, with --json, one JSON object per line.\n"
-        "A progress bar goes to stderr when it is a terminal. If the link drops, the records that\n"
-        "arrived are printed and stderr says how many are missing (exit status 1)."));
-    p.addHelpOption();
-    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("One JSON object per record and line."));
-    const QCommandLineOption count(QStringLiteral("count"),
-                                   QStringLiteral("Records to retrieve, 1-32768 (default 17)."), QStringLiteral("N"),
-                                   QString::number(HistoryRetrieval::defaultWanted));
-    const QCommandLineOption kinds(
-        QStringLiteral("kinds"),
-        QStringLiteral("Record kinds, comma-separated: errors,labels,diagnostics,alarms (default all)."),
-        QStringLiteral("LIST"));
-    const QCommandLineOption reader(QStringLiteral("reader"),
-                                    QStringLiteral("One reader's records, 0-7 (default all readers)."),
-                                    QStringLiteral("R"));
-    const QCommandLineOption since(
-        QStringLiteral("since"),
-        QStringLiteral("Records from this moment and older: \"YYYY-MM-DD HH:MM\" or YYYY-MM-DD."),
-        QStringLiteral("TIME"));
-    const QCommandLineOption boot(QStringLiteral("boot"),
-                                  QStringLiteral("Boot records too (with --kinds; a first request carries no bit "
-                                                 "for them, so units send them with a Next request only)."));
-    p.addOptions({json, count, kinds, reader, since, boot});
-    UnitSession::addOptions(p, false);
-    p.addPositionalArgument(QStringLiteral("ADDRESS"), QStringLiteral("The unit's IPv4 address."));
-    if (const int status = parseCommand(p, name, args); status >= 0)
-        return status;
+    const QCommandLineParser &p = call.parser;
+    const QString json = QStringLiteral("json");
+    const QString count = QStringLiteral("count");
+    const QString kinds = QStringLiteral("kinds");
+    const QString reader = QStringLiteral("reader");
+    const QString since = QStringLiteral("since");
+    const QString boot = QStringLiteral("boot");
     QTextStream err(stderr);
     const QStringList pos = p.positionalArguments();
     if (pos.size() != 1) {

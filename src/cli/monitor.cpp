@@ -1,5 +1,6 @@
 #include "cli/cliargs.h"
 #include "cli/commands.h"
+#include "cli/commandtable.h"
 #include "cli/consoleoperator.h"
 #include "cli/eventtext.h"
 #include "cli/exitcodes.h"
@@ -36,28 +37,15 @@ public:
 
 } // namespace
 
-int monitor(const QStringList &args)
+int monitor(const CommandCall &call)
 {
-    QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral(
-        "Puts the units into monitor mode and prints one line per live record until interrupted\n"
-        "(Ctrl+C, SIGTERM), --count records or --seconds; then takes each unit out of monitor mode\n"
-        "and closes its connection."));
-    p.addHelpOption();
-    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("One JSON object per record and line."));
-    const QCommandLineOption count(QStringLiteral("count"), QStringLiteral("Stop after N records."), QStringLiteral("N"));
-    const QCommandLineOption seconds(QStringLiteral("seconds"), QStringLiteral("Stop S seconds after the start (finding and switching on the units included)."),
-                                     QStringLiteral("S"));
-    const QCommandLineOption noPing(QStringLiteral("no-ping"),
-                                    QStringLiteral("Skip the ICMP reachability check before connecting."));
-    const QCommandLineOption wait(QStringLiteral("wait"),
-                                  QStringLiteral("How long the units have to answer the query (ms, default 1000)."),
-                                  QStringLiteral("MS"), QStringLiteral("1000"));
-    const QCommandLineOption verbose(QStringLiteral("verbose"), QStringLiteral("Print log lines to stderr."));
-    p.addOptions({json, count, seconds, noPing, wait, verbose});
-    p.addPositionalArgument(QStringLiteral("ADDRESS"), QStringLiteral("A unit's IPv4 address (one or more)."));
-    if (const int status = parseCommand(p, commandName, args); status >= 0)
-        return status;
+    const QCommandLineParser &p = call.parser;
+    const QString json = QStringLiteral("json");
+    const QString count = QStringLiteral("count");
+    const QString seconds = QStringLiteral("seconds");
+    const QString noPing = QStringLiteral("no-ping");
+    const QString wait = QStringLiteral("wait");
+    const QString verbose = QStringLiteral("verbose");
 
     QTextStream out(stdout);
     QTextStream err(stderr);

@@ -3,6 +3,7 @@
 #include "cli/cliargs.h"
 #include "cli/safetext.h"
 #include "cli/commands.h"
+#include "cli/commandtable.h"
 #include "cli/unitsession.h"
 
 #include "connection/connectionmanager.h"
@@ -158,26 +159,14 @@ int readEyes(UnitSession &s, bool watch, bool json, qint64 maxReplies, qint64 ma
 
 } // namespace
 
-int photoEyes(const QStringList &args)
+int photoEyes(const CommandCall &call)
 {
     const QString name = QStringLiteral("photoeyes");
-    QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral(
-        "Puts a unit into monitor mode and reads its photo eyes (A, B, C of each reader) once, one line\n"
-        "per reader; with --watch continuously, one line per reply until interrupted (Ctrl+C, SIGTERM),\n"
-        "--count replies or --seconds. Then the unit leaves monitor mode and the connection is closed."));
-    p.addHelpOption();
-    const QCommandLineOption watch(QStringLiteral("watch"), QStringLiteral("Read continuously."));
-    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("One JSON object per reply and line."));
-    const QCommandLineOption count(QStringLiteral("count"), QStringLiteral("With --watch: stop after N replies."),
-                                   QStringLiteral("N"));
-    const QCommandLineOption seconds(QStringLiteral("seconds"), QStringLiteral("With --watch: stop after S seconds."),
-                                     QStringLiteral("S"));
-    p.addOptions({watch, json, count, seconds});
-    UnitSession::addOptions(p, false);
-    p.addPositionalArgument(QStringLiteral("ADDRESS"), QStringLiteral("The unit's IPv4 address."));
-    if (const int status = parseCommand(p, name, args); status >= 0)
-        return status;
+    const QCommandLineParser &p = call.parser;
+    const QString watch = QStringLiteral("watch");
+    const QString json = QStringLiteral("json");
+    const QString count = QStringLiteral("count");
+    const QString seconds = QStringLiteral("seconds");
     const QStringList pos = p.positionalArguments();
     if (pos.size() != 1) {
         QTextStream(stderr) << "usage: vork photoeyes [options] ADDRESS (vork photoeyes --help)\n";
@@ -193,34 +182,17 @@ int photoEyes(const QStringList &args)
         return exitUsage;
     if (p.isSet(seconds) && !number(p, QStringLiteral("seconds"), name, 1, 7 * 24 * 3600, maxSeconds))
         return exitUsage;
-    UnitSession s(name);
-    if (const int status = s.configure(p, pos.first(), false); status != exitOk)
-        return status;
-    if (const int status = s.identify(); status != exitOk)
-        return status;
-    if (const int status = s.connectUnit(); status != exitOk)
-        return status;
-    const int status = readEyes(s, p.isSet(watch), p.isSet(json), maxReplies, maxSeconds);
-    s.closeUnit();
-    return status;
+    return onUnit(call, pos.first(), true, {}, [&](UnitSession &s) {
+        return readEyes(s, p.isSet(watch), p.isSet(json), maxReplies, maxSeconds);
+    });
 }
 
-int forceRead(const QStringList &args)
+int forceRead(const CommandCall &call)
 {
     const QString name = QStringLiteral("force-read");
-    QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral(
-        "Makes a reader of a unit behave as if it had read a label (asks unless --yes): monitor mode,\n"
-        "the force read, out of monitor mode again."));
-    p.addHelpOption();
-    const QCommandLineOption reader(QStringLiteral("reader"), QStringLiteral("The reader, 0-7."), QStringLiteral("R"));
-    const QCommandLineOption label(QStringLiteral("label"), QStringLiteral("The label number, 1-16383."),
-                                   QStringLiteral("L"));
-    p.addOptions({reader, label});
-    UnitSession::addOptions(p, true);
-    p.addPositionalArgument(QStringLiteral("ADDRESS"), QStringLiteral("The unit's IPv4 address."));
-    if (const int status = parseCommand(p, name, args); status >= 0)
-        return status;
+    const QCommandLineParser &p = call.parser;
+    const QString reader = QStringLiteral("reader");
+    const QString label = QStringLiteral("label");
     const QStringList pos = p.positionalArguments();
     if (pos.size() != 1 || !p.isSet(reader) || !p.isSet(label)) {
         QTextStream(stderr) << "usage: vork force-read --reader R --label L [options] ADDRESS (vork force-read --help)\n";

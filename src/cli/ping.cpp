@@ -1,5 +1,6 @@
 #include "cli/cliargs.h"
 #include "cli/commands.h"
+#include "cli/commandtable.h"
 #include "cli/exitcodes.h"
 #include "cli/safetext.h"
 
@@ -19,29 +20,16 @@ constexpr int exitNone = exitFailed;
 constexpr int maxCount = 1000;
 } // namespace
 
-int ping(const QStringList &args)
+int ping(const CommandCall &call)
 {
-    QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral(
-        "Sends ICMP echo requests to ADDRESS and prints \"Found\" or \"Not Found\" for each.\n"
-        "Exit status 0 when any echo was answered, 1 when none was, 3 when ICMP is not permitted."));
-    p.addHelpOption();
-    p.addPositionalArgument(QStringLiteral("ADDRESS"), QStringLiteral("Dotted IPv4 address of the unit."));
-    const QCommandLineOption timeout(QStringLiteral("timeout"),
-                                     QStringLiteral("Reply time-out per echo in ms (default 200)."),
-                                     QStringLiteral("MS"), QString::number(PingTool::pingTimeoutMs));
-    const QCommandLineOption count(QStringLiteral("count"), QStringLiteral("Number of echoes (default 1)."),
-                                   QStringLiteral("N"), QStringLiteral("1"));
-    const QCommandLineOption interval(QStringLiteral("interval"),
-                                      QStringLiteral("Pause between echoes in ms (default 1000)."),
-                                      QStringLiteral("MS"), QStringLiteral("1000"));
-    const QCommandLineOption verbose(QStringLiteral("verbose"), QStringLiteral("Print log lines to stderr."));
-    p.addOptions({timeout, count, interval, verbose});
+    const QCommandLineParser &p = call.parser;
+    const QString timeout = QStringLiteral("timeout");
+    const QString count = QStringLiteral("count");
+    const QString interval = QStringLiteral("interval");
+    const QString verbose = QStringLiteral("verbose");
 
     QTextStream out(stdout);
     QTextStream err(stderr);
-    if (const int status = parseCommand(p, QStringLiteral("ping"), args); status >= 0)
-        return status;
     const QStringList positional = p.positionalArguments();
     if (positional.size() != 1) {
         err << "vork ping: expected one ADDRESS\n";

@@ -1,5 +1,6 @@
 #include "cli/cliargs.h"
 #include "cli/commands.h"
+#include "cli/commandtable.h"
 #include "cli/consoleoperator.h"
 #include "cli/exitcodes.h"
 #include "cli/safetext.h"
@@ -35,8 +36,6 @@ struct Common
                                   QStringLiteral("PORT"), QString::number(unitUdpPort)};
     QCommandLineOption noPing{QStringLiteral("no-ping"), QStringLiteral("Skip the ICMP check of the address.")};
     QCommandLineOption verbose{QStringLiteral("verbose"), QStringLiteral("Print log lines to stderr.")};
-
-    void add(QCommandLineParser &p) const { p.addOptions({to, waitMs, localIp, remotePort, noPing, verbose}); }
 
     // Sets up the transport; the problem's text when an option is wrong.
     QString apply(const QCommandLineParser &p, UnitServices &s, QStringList &targets, int &window) const
@@ -81,27 +80,20 @@ bool macBoxes(const QString &text, SetIp::MacBoxes &boxes)
 
 } // namespace
 
-int setIp(const QStringList &args)
+QList<QCommandLineOption> setIpTransportOptions()
 {
-    QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral(
-        "Gives the unit with MAC its new address IP by datagram, then runs a discovery and waits for the unit\n"
-        "to answer from IP with its MAC. Exit 0 only then; 6 when IP already answers a ping (nothing sent);\n"
-        "1 when the unit did not confirm. With --to the request and the discovery go to those addresses."));
-    p.addHelpOption();
-    p.addPositionalArgument(QStringLiteral("MAC"), QStringLiteral("12 hex digits, pairs may be joined by - or :"));
-    p.addPositionalArgument(QStringLiteral("IP"), QStringLiteral("the unit's new address"));
-    const QCommandLineOption mask(QStringLiteral("mask"), QStringLiteral("Subnet mask (default 255.255.255.0)."),
-                                  QStringLiteral("M"), QStringLiteral("255.255.255.0"));
-    const QCommandLineOption gateway(QStringLiteral("gateway"), QStringLiteral("Default gateway (default 0.0.0.0)."),
-                                     QStringLiteral("G"), QStringLiteral("0.0.0.0"));
-    p.addOptions({mask, gateway});
+    const Common c;
+    return {c.to, c.waitMs, c.localIp, c.remotePort, c.noPing, c.verbose};
+}
+
+int setIp(const CommandCall &call)
+{
+    const QCommandLineParser &p = call.parser;
+    const QString mask = QStringLiteral("mask");
+    const QString gateway = QStringLiteral("gateway");
     const Common common;
-    common.add(p);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    if (const int status = parseCommand(p, QStringLiteral("set-ip"), args); status >= 0)
-        return status;
     const QStringList pos = p.positionalArguments();
     if (pos.size() != 2) {
         err << "vork set-ip: needs MAC and IP (vork set-ip --help)\n";
@@ -168,27 +160,15 @@ int setIp(const QStringList &args)
     return exitFailed;
 }
 
-int factoryReset(const QStringList &args)
+int factoryReset(const CommandCall &call)
 {
-    QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral(
-        "Restores a unit's factory defaults: by ADDRESS over its TCP command port (setup mode, erase the setup,\n"
-        "reboot), or with --mac by datagram to the limited broadcast (or --to), then a discovery there for that\n"
-        "MAC: exit 0 once the unit answers it. Asks unless --yes."));
-    p.addHelpOption();
-    p.addPositionalArgument(QStringLiteral("ADDRESS"), QStringLiteral("the unit's address (TCP path)"));
-    const QCommandLineOption mac(QStringLiteral("mac"), QStringLiteral("The unit's MAC, 12 hex digits (UDP path)."),
-                                 QStringLiteral("MAC"));
-    const QCommandLineOption yes(QStringLiteral("yes"), QStringLiteral("Answer Yes to the question."));
-    const QCommandLineOption tcpPort(QStringLiteral("tcp-port"), QStringLiteral("Units' TCP port (default 3011)."),
-                                     QStringLiteral("PORT"), QString::number(commandPort));
-    p.addOptions({mac, yes, tcpPort});
+    const QCommandLineParser &p = call.parser;
+    const QString mac = QStringLiteral("mac");
+    const QString yes = QStringLiteral("yes");
+    const QString tcpPort = QStringLiteral("tcp-port");
     const Common common;
-    common.add(p);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    if (const int status = parseCommand(p, QStringLiteral("factory-reset"), args); status >= 0)
-        return status;
     const QStringList pos = p.positionalArguments();
     if (p.isSet(mac) == (pos.size() == 1) || pos.size() > 1) {
         err << "vork factory-reset: give either --mac MAC or one ADDRESS\n";

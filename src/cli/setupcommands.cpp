@@ -2,6 +2,7 @@
 // unit, and two records (units or files) compared field by field.
 #include "cli/cliargs.h"
 #include "cli/commands.h"
+#include "cli/commandtable.h"
 #include "cli/safetext.h"
 #include "cli/setupfetch.h"
 #include "cli/unitpassword.h"
@@ -126,21 +127,10 @@ int readSide(const QString &text, const QCommandLineParser &p, Side &side)
 
 } // namespace
 
-int setupPut(const QStringList &args)
+int setupPut(const CommandCall &call)
 {
     const QString name = QStringLiteral("setup put");
-    QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral(
-        "Writes a configuration file (.vork, or a .txt dump) to a unit: the file's bytes go over the\n"
-        "unit's own record, the record is checked as the editor checks it, then downloaded; the unit's\n"
-        "second acknowledgement confirms it. Asks first unless --yes."));
-    p.addHelpOption();
-    UnitSession::addOptions(p, true);
-    addPasswordFileOption(p);
-    p.addPositionalArgument(QStringLiteral("ADDRESS"), QStringLiteral("The unit's IPv4 address."));
-    p.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The configuration file."));
-    if (const int status = parseCommand(p, name, args); status >= 0)
-        return status;
+    const QCommandLineParser &p = call.parser;
     const QStringList pos = p.positionalArguments();
     if (pos.size() != 2)
         return usage(QStringLiteral("vork setup put [options] ADDRESS FILE (vork setup put --help)"));
@@ -164,20 +154,10 @@ int setupPut(const QStringList &args)
                       });
 }
 
-int setupSet(const QStringList &args)
+int setupSet(const CommandCall &call)
 {
     const QString name = QStringLiteral("setup set");
-    QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral(
-        "Changes fields of a unit's setup record by name (as vork setup get prints them) and downloads\n"
-        "the record after the editor's checks. Asks first unless --yes."));
-    p.addHelpOption();
-    UnitSession::addOptions(p, true);
-    addPasswordFileOption(p);
-    p.addPositionalArgument(QStringLiteral("ADDRESS"), QStringLiteral("The unit's IPv4 address."));
-    p.addPositionalArgument(QStringLiteral("FIELD=VALUE"), QStringLiteral("One or more fields."), QStringLiteral("FIELD=VALUE..."));
-    if (const int status = parseCommand(p, name, args); status >= 0)
-        return status;
+    const QCommandLineParser &p = call.parser;
     const QStringList pos = p.positionalArguments();
     if (pos.size() < 2)
         return usage(QStringLiteral("vork setup set [options] ADDRESS FIELD=VALUE... (vork setup set --help)"));
@@ -242,21 +222,10 @@ int setupSet(const QStringList &args)
                       });
 }
 
-int setupDiff(const QStringList &args)
+int setupDiff(const CommandCall &call)
 {
     const QString name = QStringLiteral("setup diff");
-    QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral(
-        "Compares two setup records field by field and prints each field that differs as\n"
-        "\"name: A -> B\", and the fields a shorter side lacks. Each side is a unit's address or a\n"
-        "configuration file. Exit status as diff(1): 0 equal, 1 different, 2 trouble."));
-    p.addHelpOption();
-    UnitSession::addOptions(p, false);
-    addShowPasswordOption(p);
-    p.addPositionalArgument(QStringLiteral("A"), QStringLiteral("An address or a .vork file."));
-    p.addPositionalArgument(QStringLiteral("B"), QStringLiteral("An address or a .vork file."));
-    if (const int status = parseCommand(p, name, args); status >= 0)
-        return status == exitOk ? exitOk : diffTrouble;
+    const QCommandLineParser &p = call.parser;
     const QStringList pos = p.positionalArguments();
     if (pos.size() != 2) {
         usage(QStringLiteral("vork setup diff [options] A B (vork setup diff --help)"));

@@ -1,6 +1,7 @@
 // vork setup get: the unit's setup record, one line per field it holds.
 #include "cli/cliargs.h"
 #include "cli/commands.h"
+#include "cli/commandtable.h"
 #include "cli/safetext.h"
 #include "cli/unitsession.h"
 
@@ -145,41 +146,19 @@ int body(UnitSession &s, bool json, bool showPw, const QString &outFile)
 
 } // namespace
 
-int setupGet(const QStringList &args)
+int setupGet(const CommandCall &call)
 {
-    QCommandLineParser p;
-    p.setApplicationDescription(
-        QStringLiteral("Reads a unit's setup record and prints each field it holds as \"name: value\"\n"
-                       "(booleans 0/1, numbers in decimal, tzo in hex, texts escaped)."));
-    p.addHelpOption();
-    const QCommandLineOption json(QStringLiteral("json"),
-                                  QStringLiteral("Print one JSON object: the fields, and length (bytes received)."));
-    p.addOption(json);
-    const QCommandLineOption outFile(QStringLiteral("out"),
-                                     QStringLiteral("Also save the record as a configuration file (.vork), at the "
-                                                    "length the unit's version keeps."),
-                                     QStringLiteral("FILE"));
-    p.addOption(outFile);
-    UnitSession::addOptions(p, false);
-    addShowPasswordOption(p);
-    p.addPositionalArgument(QStringLiteral("ADDRESS"), QStringLiteral("The unit's IPv4 address."));
-    if (const int status = parseCommand(p, name, args); status >= 0)
-        return status;
+    const QCommandLineParser &p = call.parser;
+    const QString json = QStringLiteral("json");
+    const QString outFile = QStringLiteral("out");
     const QStringList pos = p.positionalArguments();
     if (pos.size() != 1) {
         QTextStream(stderr) << "usage: vork setup get [options] ADDRESS (vork setup get --help)\n";
         return exitUsage;
     }
-    UnitSession s(name);
-    if (const int status = s.configure(p, pos.first(), false); status != exitOk)
-        return status;
-    if (const int status = s.identify(); status != exitOk)
-        return status;
-    if (const int status = s.connectUnit(); status != exitOk)
-        return status;
-    const int status = body(s, p.isSet(json), showPassword(p), p.value(outFile));
-    s.closeUnit();
-    return status;
+    return onUnit(call, pos.first(), true, {}, [&](UnitSession &s) {
+        return body(s, p.isSet(json), showPassword(p), p.value(outFile));
+    });
 }
 
 } // namespace vork::cli

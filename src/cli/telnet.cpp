@@ -1,5 +1,6 @@
 #include "cli/cliargs.h"
 #include "cli/commands.h"
+#include "cli/commandtable.h"
 #include "cli/consoleoperator.h"
 #include "cli/exitcodes.h"
 #include "cli/safetext.h"
@@ -100,39 +101,18 @@ QString shown(const QByteArray &unitText)
 
 } // namespace
 
-int telnet(const QStringList &args)
+int telnet(const CommandCall &call)
 {
-    QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral(
-        "Logs in to a unit's telnet console and runs each COMMAND, printing the unit's answer.\n"
-        "Without COMMAND and with a terminal on stdin: an interactive console (each line typed is\n"
-        "sent; end with exit or end of input). Without --user, --password-file and --ask-password:\n"
-        "the built-in maintenance login. The password is never taken from the command line."));
-    p.addHelpOption();
-    p.addPositionalArgument(QStringLiteral("ADDRESS"), QStringLiteral("Dotted IPv4 address of the unit."));
-    p.addPositionalArgument(QStringLiteral("COMMAND"), QStringLiteral("Console commands to run, in order."),
-                            QStringLiteral("[COMMAND...]"));
-    const QCommandLineOption user(QStringLiteral("user"),
-                                  QStringLiteral("User name (default: the built-in maintenance user)."),
-                                  QStringLiteral("U"));
-    const QCommandLineOption passwordFile(QStringLiteral("password-file"),
-                                          QStringLiteral("Read the password from the first line of FILE."),
-                                          QStringLiteral("FILE"));
-    const QCommandLineOption askPassword(QStringLiteral("ask-password"),
-                                         QStringLiteral("Ask for the password on the terminal (not echoed)."));
-    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Telnet port (default 23)."),
-                                  QStringLiteral("N"), QString::number(telnetPort));
-    const QCommandLineOption timeout(QStringLiteral("timeout"),
-                                     QStringLiteral("Longest wait for the connection, each prompt and each answer in "
-                                                    "ms (default 5000)."),
-                                     QStringLiteral("MS"), QStringLiteral("5000"));
-    const QCommandLineOption verbose(QStringLiteral("verbose"), QStringLiteral("Print log lines to stderr."));
-    p.addOptions({user, passwordFile, askPassword, port, timeout, verbose});
+    const QCommandLineParser &p = call.parser;
+    const QString user = QStringLiteral("user");
+    const QString passwordFile = QStringLiteral("password-file");
+    const QString askPassword = QStringLiteral("ask-password");
+    const QString port = QStringLiteral("port");
+    const QString timeout = QStringLiteral("timeout");
+    const QString verbose = QStringLiteral("verbose");
 
     QTextStream out(stdout);
     QTextStream err(stderr);
-    if (const int status = parseCommand(p, QStringLiteral("telnet"), args); status >= 0)
-        return status;
     const QStringList positional = p.positionalArguments();
     if (positional.isEmpty()) {
         err << "vork telnet: expected ADDRESS\n";

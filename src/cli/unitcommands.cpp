@@ -1,4 +1,5 @@
 #include "cli/commands.h"
+#include "cli/commandtable.h"
 #include "cli/cliargs.h"
 #include "cli/safetext.h"
 #include "cli/setupfetch.h"
@@ -47,61 +48,39 @@ QString ackReason(AckResult result)
     return {};
 }
 
-// What one unit command is: its name, help text, the words before the address
-// (checked before the unit is contacted), its own options, whether it needs
-// the TCP connection, and its question (none: no --yes).
+// What one unit command needs beyond its row: the words before the address (checked
+// before the unit is contacted), whether it needs the TCP connection, and its question
+// (none: no --yes).
 struct CommandInfo
 {
-    QString name;
-    QString description;
     int words = 0;
     bool connect = true;
-    std::function<void(QCommandLineParser &)> options;
     std::function<bool(const QStringList &words)> checkWords;
     std::function<QString(const QStringList &words, const QString &address)> question;
 };
 using Body = std::function<int(UnitSession &, const QCommandLineParser &, const QStringList &words)>;
 
-// Parses, asks the question, asks the unit who it is, connects when needed, runs
-// the body, closes with 'C'.
-int runOnUnit(const QStringList &args, const CommandInfo &command, const Body &body)
+// Checks the words and the address, asks the question, asks the unit who it is, connects
+// when needed, runs the body, closes with 'C'.
+int runOnUnit(const CommandCall &call, const CommandInfo &command, const Body &body)
 {
-    QCommandLineParser p;
-    p.setApplicationDescription(command.description);
-    p.addHelpOption();
-    if (command.options)
-        command.options(p);
-    const bool asks = static_cast<bool>(command.question);
-    UnitSession::addOptions(p, asks);
-    if (command.words)
-        p.addPositionalArgument(QStringLiteral("WHAT"), QStringLiteral("What the command acts on."));
-    p.addPositionalArgument(QStringLiteral("ADDRESS"), QStringLiteral("The unit's IPv4 address."));
-    if (const int status = parseCommand(p, command.name, args); status >= 0)
-        return status;
-    const QStringList pos = p.positionalArguments();
+    const QCommandLineParser &p = call.parser;
+    const QStringList &pos = call.args;
     if (pos.size() != command.words + 1) {
-        QTextStream(stderr) << "usage: vork " << command.name << " [options] " << (command.words ? "WHAT " : "")
-                            << "ADDRESS (vork " << command.name << " --help)\n";
+        QTextStream(stderr) << "usage: vork " << call.name << " [options] " << (command.words ? "WHAT " : "")
+                            << "ADDRESS (vork " << call.name << " --help)\n";
         return exitUsage;
     }
     const QStringList words = pos.mid(0, command.words);
     if (command.checkWords && !command.checkWords(words))
         return exitUsage;
-    UnitSession s(command.name);
-    if (const int status = s.configure(p, pos.last(), asks); status != exitOk)
-        return status;
-    // Asked before the unit is touched: a declined command leaves no trace on it.
-    if (asks && !s.confirm(command.question(words, s.address)))
-        return exitDeclined;
-    if (const int status = s.identify(); status != exitOk)
-        return status;
-    if (command.connect) {
-        if (const int status = s.connectUnit(); status != exitOk)
-            return status;
-    }
-    const int status = body(s, p, words);
-    s.closeUnit();
-    return status;
+    const bool asks = static_cast<bool>(command.question);
+    return onUnit(call, pos.last(), command.connect,
+                  asks ? std::function<QString(const QString &)>([&](const QString &address) {
+                      return command.question(words, address);
+                  })
+                       : std::function<QString(const QString &)>(),
+                  [&](UnitSession &s) { return body(s, p, words); });
 }
 
 bool eraseKind(const QString &what, UnitCommands::Erase &kind)
@@ -113,6 +92,8 @@ bool eraseKind(const QString &what, UnitCommands::Erase &kind)
     kind = static_cast<UnitCommands::Erase>(i);
     return true;
 }
+
+const QStringList zoneNames = {QStringLiteral("zone"), QStringLiteral("custom"), QStringLiteral("dst")};
 
 // The zone options of "vork clock" applied to a setup record; false with the reason printed.
 bool applyZone(const QCommandLineParser &p, const QStringList &names, setuppack &record)
@@ -150,12 +131,19 @@ bool applyZone(const QCommandLineParser &p, const QStringList &names, setuppack 
 
 } // namespace
 
-int info(const QStringList &args)
+int clockValidate(const CommandCall &call)
 {
-    const CommandInfo command{QStringLiteral("info"),
-                              QStringLiteral("Asks one unit who it is and prints every field of its answer."),
-                              0, false, {}, {}, {}};
-    return runOnUnit(args, command, [](UnitSession &s, const QCommandLineParser &, const QStringList &) {
+    // Bad zone options are refused before the unit is asked for anything.
+    setuppack probe;
+    if (!call.parser.isSet(QStringLiteral("list-zones")) && !applyZone(call.parser, zoneNames, probe))
+        return exitUsage;
+    return exitOk;
+}
+
+int info(const CommandCall &call)
+{
+    const CommandInfo command{0, false, {}, {}};
+    return runOnUnit(call, command, [](UnitSession &s, const QCommandLineParser &, const QStringList &) {
         const udppack &u = s.unit();
         QTextStream out(stdout);
         for (int c = unitcolumns::Description; c < unitcolumns::Count; ++c)
@@ -168,12 +156,10 @@ int info(const QStringList &args)
     });
 }
 
-int version(const QStringList &args)
+int version(const CommandCall &call)
 {
-    const CommandInfo command{QStringLiteral("version"),
-                              QStringLiteral("Prints a unit's firmware version, build date and readers."),
-                              0, false, {}, {}, {}};
-    return runOnUnit(args, command, [](UnitSession &s, const QCommandLineParser &, const QStringList &) {
+    const CommandInfo command{0, false, {}, {}};
+    return runOnUnit(call, command, [](UnitSession &s, const QCommandLineParser &, const QStringList &) {
         const udppack &u = s.unit();
         QTextStream(stdout) << escaped(u.vnumber) << ' ' << escaped(u.vbuild) << " readers " << u.ver.vrcnt
                             << " boot loader " << (u.blv.isEmpty() ? QStringLiteral("NA") : escaped(u.blv)) << '\n';
@@ -181,41 +167,19 @@ int version(const QStringList &args)
     });
 }
 
-int clock(const QStringList &args)
+int clock(const CommandCall &call)
 {
-    const QCommandLineOption set(QStringLiteral("set"), QStringLiteral("Set the unit's clock to this computer's clock first."));
-    const QCommandLineOption zone(QStringLiteral("zone"), QStringLiteral("Give the unit standard time zone N (0-84)."),
-                                  QStringLiteral("N"));
-    const QCommandLineOption custom(QStringLiteral("custom"),
-                                    QStringLiteral("Give the unit a custom zone definition (26 hexadecimal digits)."),
-                                    QStringLiteral("CODE"));
-    const QCommandLineOption dst(QStringLiteral("dst"), QStringLiteral("Daylight saving time on or off."),
-                                 QStringLiteral("on|off"));
-    const QCommandLineOption listZones(QStringLiteral("list-zones"), QStringLiteral("Print the standard zones and end."));
+    const QString set = QStringLiteral("set");
     // The zone list needs no unit.
-    if (args.contains(QStringLiteral("--list-zones"))) {
+    if (call.parser.isSet(QStringLiteral("list-zones"))) {
         QTextStream out(stdout);
         for (int i = 0; i < timezones::zoneCount; ++i)
             out << i << '\t' << timezones::zone(i).name << '\t' << timezones::zone(i).code << '\n';
         return exitOk;
     }
-    const CommandInfo command{
-        QStringLiteral("clock"),
-        QStringLiteral("Reads (and with --set, sets) a unit's clock. --zone, --custom and --dst change the unit's\n"
-                       "time zone in its setup record first (downloaded after the editor's checks)."),
-        0, true,
-        [&](QCommandLineParser &p) {
-            p.addOptions({set, zone, custom, dst, listZones});
-            addPasswordFileOption(p);
-        },
-        {}, {}};
-    return runOnUnit(args, command, [&](UnitSession &s, const QCommandLineParser &p, const QStringList &) {
-        const bool zoneChange = p.isSet(zone) || p.isSet(custom) || p.isSet(dst);
-        const QStringList zoneNames = {zone.names().first(), custom.names().first(), dst.names().first()};
-        // Bad zone options are refused before the unit is asked for anything.
-        setuppack probe;
-        if (zoneChange && !applyZone(p, zoneNames, probe))
-            return exitUsage;
+    const CommandInfo command{0, true, {}, {}};
+    return runOnUnit(call, command, [&](UnitSession &s, const QCommandLineParser &p, const QStringList &) {
+        const bool zoneChange = p.isSet(zoneNames.at(0)) || p.isSet(zoneNames.at(1)) || p.isSet(zoneNames.at(2));
         if (zoneChange) {
             QByteArray bytes;
             int length = 0;
@@ -288,13 +252,10 @@ int clock(const QStringList &args)
     });
 }
 
-int checksum(const QStringList &args)
+int checksum(const CommandCall &call)
 {
-    const CommandInfo command{
-        QStringLiteral("checksum"),
-        QStringLiteral("Has a unit compute its program checksum (up to a minute) and prints it (asks unless --yes)."),
-        0, true, {}, {}, [](const QStringList &, const QString &) { return UnitCommands::checksumQuestion(); }};
-    return runOnUnit(args, command, [](UnitSession &s, const QCommandLineParser &, const QStringList &) {
+    const CommandInfo command{0, true, {}, [](const QStringList &, const QString &) { return UnitCommands::checksumQuestion(); }};
+    return runOnUnit(call, command, [](UnitSession &s, const QCommandLineParser &, const QStringList &) {
         s.op.quiet = true; // the result goes to stdout below
         // What the body listens to ends with it: a result that comes after it never reaches it.
         QObject scope;
@@ -326,13 +287,12 @@ int checksum(const QStringList &args)
     });
 }
 
-int reboot(const QStringList &args)
+int reboot(const CommandCall &call)
 {
-    const CommandInfo command{QStringLiteral("reboot"), QStringLiteral("Restarts a unit (asks unless --yes)."), 0, true,
-                              {}, {}, [](const QStringList &, const QString &address) {
+    const CommandInfo command{0, true, {}, [](const QStringList &, const QString &address) {
                                   return UnitCommands::rebootQuestion(address);
                               }};
-    return runOnUnit(args, command, [](UnitSession &s, const QCommandLineParser &, const QStringList &) {
+    return runOnUnit(call, command, [](UnitSession &s, const QCommandLineParser &, const QStringList &) {
         if (!s.services.commands().reboot()) {
             s.op.error(QStringLiteral("Restart not sent to Vork Unit ") + s.address + QStringLiteral(": ")
                        + ConnectionManager::lostText());
@@ -343,26 +303,20 @@ int reboot(const QStringList &args)
     });
 }
 
-int erase(const QStringList &args)
+int erase(const CommandCall &call)
 {
-    const CommandInfo command{
-        QStringLiteral("erase"),
-        QStringLiteral("Erases a unit's setup, history or persistent data (asks unless --yes).\n"
-                       "WHAT is setup, history or persistent."),
-        1, true, {},
-        [](const QStringList &words) {
+    const CommandInfo command{1, true, [](const QStringList &words) {
             UnitCommands::Erase kind;
             if (eraseKind(words.first(), kind))
                 return true;
             QTextStream(stderr) << "vork erase: WHAT must be setup, history or persistent\n";
             return false;
-        },
-        [](const QStringList &words, const QString &) {
+        }, [](const QStringList &words, const QString &) {
             UnitCommands::Erase kind = UnitCommands::Erase::Setup;
             eraseKind(words.first(), kind);
             return UnitCommands::eraseQuestion(kind);
         }};
-    return runOnUnit(args, command, [](UnitSession &s, const QCommandLineParser &, const QStringList &words) {
+    return runOnUnit(call, command, [](UnitSession &s, const QCommandLineParser &, const QStringList &words) {
         UnitCommands::Erase kind = UnitCommands::Erase::Setup;
         eraseKind(words.first(), kind);
         if (const AckResult a = s.send(Command::Setup, 3); a != AckResult::Ack)
@@ -424,45 +378,33 @@ int unicastStatus(UnitSession &s, UnicastCommands::Result r)
 
 } // namespace
 
-int ram(const QStringList &args)
+int ram(const CommandCall &call)
 {
-    const CommandInfo command{
-        QStringLiteral("ram"),
-        QStringLiteral("Sets a unit's RAM speed or safe mode by datagram (asks unless --yes).\n"
-                       "WHAT is zero, one, safe-on or safe-off."),
-        1, false, {},
-        [](const QStringList &words) {
+    const CommandInfo command{1, false, [](const QStringList &words) {
             if (letterFor(words.first(), ramWords))
                 return true;
             QTextStream(stderr) << "vork ram: WHAT must be zero, one, safe-on or safe-off\n";
             return false;
-        },
-        [](const QStringList &words, const QString &address) {
+        }, [](const QStringList &words, const QString &address) {
             return UnicastCommands::ramQuestion(letterFor(words.first(), ramWords), address);
         }};
-    return runOnUnit(args, command, [](UnitSession &s, const QCommandLineParser &, const QStringList &words) {
+    return runOnUnit(call, command, [](UnitSession &s, const QCommandLineParser &, const QStringList &words) {
         const auto unicast = unicastOf(s);
         return unicastStatus(s, unicast->ramRequest(s.address, letterFor(words.first(), ramWords)));
     });
 }
 
-int archive(const QStringList &args)
+int archive(const CommandCall &call)
 {
-    const CommandInfo command{
-        QStringLiteral("archive"),
-        QStringLiteral("Creates, restores, deletes or compares a unit's setup archive (asks unless --yes).\n"
-                       "WHAT is create, restore, delete or compare. Status 0 only for the unit's \"done\"."),
-        1, false, {},
-        [](const QStringList &words) {
+    const CommandInfo command{1, false, [](const QStringList &words) {
             if (letterFor(words.first(), archiveWords))
                 return true;
             QTextStream(stderr) << "vork archive: WHAT must be create, restore, delete or compare\n";
             return false;
-        },
-        [](const QStringList &words, const QString &address) {
+        }, [](const QStringList &words, const QString &address) {
             return UnicastCommands::archiveQuestion(letterFor(words.first(), archiveWords), address);
         }};
-    return runOnUnit(args, command, [](UnitSession &s, const QCommandLineParser &, const QStringList &words) {
+    return runOnUnit(call, command, [](UnitSession &s, const QCommandLineParser &, const QStringList &words) {
         // Older firmware has no archive: nothing is sent that it could misread.
         if (versionNumber(s.unit().ver) < UnicastCommands::archiveFirstVersion) {
             s.op.error(QStringLiteral("Vork Unit ") + s.address + QStringLiteral(" runs firmware ")
@@ -474,23 +416,17 @@ int archive(const QStringList &args)
     });
 }
 
-int restartService(const QStringList &args)
+int restartService(const CommandCall &call)
 {
-    const CommandInfo command{
-        QStringLiteral("restart-service"),
-        QStringLiteral("Restarts one of a unit's network services by datagram (asks unless --yes).\n"
-                       "WHAT is web, discovery or telnet. The unit does not answer."),
-        1, false, {},
-        [](const QStringList &words) {
+    const CommandInfo command{1, false, [](const QStringList &words) {
             if (letterFor(words.first(), serviceWords))
                 return true;
             QTextStream(stderr) << "vork restart-service: WHAT must be web, discovery or telnet\n";
             return false;
-        },
-        [](const QStringList &words, const QString &address) {
+        }, [](const QStringList &words, const QString &address) {
             return UnicastCommands::restartQuestion(letterFor(words.first(), serviceWords), address);
         }};
-    return runOnUnit(args, command, [](UnitSession &s, const QCommandLineParser &, const QStringList &words) {
+    return runOnUnit(call, command, [](UnitSession &s, const QCommandLineParser &, const QStringList &words) {
         const auto unicast = unicastOf(s);
         if (!unicast->restartService(s.address, letterFor(words.first(), serviceWords)))
             return exitDeclined;
@@ -499,15 +435,12 @@ int restartService(const QStringList &args)
     });
 }
 
-int rebootUdp(const QStringList &args)
+int rebootUdp(const CommandCall &call)
 {
-    const CommandInfo command{
-        QStringLiteral("reboot-udp"),
-        QStringLiteral("Restarts a unit by datagram, addressed by its MAC, without a TCP connection (asks unless --yes)."),
-        0, false, {}, {}, [](const QStringList &, const QString &address) {
+    const CommandInfo command{0, false, {}, [](const QStringList &, const QString &address) {
             return UnitCommands::rebootQuestion(address);
         }};
-    return runOnUnit(args, command, [](UnitSession &s, const QCommandLineParser &, const QStringList &) {
+    return runOnUnit(call, command, [](UnitSession &s, const QCommandLineParser &, const QStringList &) {
         const auto unicast = unicastOf(s);
         if (!unicast->reboot(s.unit())) {
             s.op.error(QStringLiteral("Vork Unit ") + s.address + QStringLiteral(" has no usable MAC address"));
@@ -518,13 +451,10 @@ int rebootUdp(const QStringList &args)
     });
 }
 
-int syncClock(const QStringList &args)
+int syncClock(const CommandCall &call)
 {
-    const CommandInfo command{QStringLiteral("sync-clock"),
-                              QStringLiteral("Sets a unit's clock to this computer's by datagram and prints the "
-                                             "clock its answer carries."),
-                              0, false, {}, {}, {}};
-    return runOnUnit(args, command, [](UnitSession &s, const QCommandLineParser &, const QStringList &) {
+    const CommandInfo command{0, false, {}, {}};
+    return runOnUnit(call, command, [](UnitSession &s, const QCommandLineParser &, const QStringList &) {
         const auto unicast = unicastOf(s);
         unicast->syncClock(s.unit(), dtpackFromDateTime(QDateTime::currentDateTime()));
         // The unit answers with its announcement: asked again, it shows the clock it took.

@@ -17,17 +17,17 @@ const QString showOption = QStringLiteral("show-password");
 
 } // namespace
 
-void addPasswordFileOption(QCommandLineParser &p)
+QCommandLineOption passwordFileOption()
 {
-    p.addOption({fileOption,
+    return {fileOption,
                  QStringLiteral("The unit's setup password, on the first line of FILE (needed when the unit's "
                                 "setup is password protected and there is no terminal to ask)."),
-                 QStringLiteral("FILE")});
+                 QStringLiteral("FILE")};
 }
 
-void addShowPasswordOption(QCommandLineParser &p)
+QCommandLineOption showPasswordOption()
 {
-    p.addOption({showOption, QStringLiteral("Print the setup password (pw) instead of masking it.")});
+    return {showOption, QStringLiteral("Print the setup password (pw) instead of masking it.")};
 }
 
 bool showPassword(const QCommandLineParser &p)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCommandLineOption>
 #include <QString>
 
 class QCommandLineParser;
@@ -13,9 +14,9 @@ namespace vork::cli {
 class UnitSession;
 
 // --password-file FILE: the unit's setup password for a download to a protected unit.
-void addPasswordFileOption(QCommandLineParser &p);
+QCommandLineOption passwordFileOption();
 // --show-password: print pw as it is.
-void addShowPasswordOption(QCommandLineParser &p);
+QCommandLineOption showPasswordOption();
 bool showPassword(const QCommandLineParser &p);
 // pw as printed: masked unless asked for.
 QString shownPassword(const QString &pw, bool show);

@@ -1,6 +1,7 @@
 #include "cli/unitsession.h"
 
 #include "cli/cliargs.h"
+#include "cli/commandtable.h"
 #include "cli/safetext.h"
 #include "core/boundedwait.h"
 #include "discovery/broadcast.h"
@@ -50,18 +51,6 @@ void UnitSession::say(const QString &text) const
 }
 
 UnitSession::~UnitSession() = default;
-
-void UnitSession::addOptions(QCommandLineParser &p, bool asks)
-{
-    if (asks)
-        p.addOption({QStringLiteral("yes"), QStringLiteral("Answer Yes to the question (without it and without a "
-                                                           "terminal the question is declined).")});
-    p.addOption({QStringLiteral("verbose"), QStringLiteral("Print log lines to stderr.")});
-    p.addOption({QStringLiteral("no-ping"), QStringLiteral("Skip the ICMP reachability check before connecting.")});
-    p.addOption({QStringLiteral("local-ip"), QStringLiteral("Local address to query from."), QStringLiteral("ADDRESS")});
-    p.addOption({QStringLiteral("wait"), QStringLiteral("How long to wait for the unit's answer to the query (ms, default 1000)."),
-                 QStringLiteral("MS"), QStringLiteral("1000")});
-}
 
 int UnitSession::configure(const QCommandLineParser &p, const QString &addr, bool asks)
 {
@@ -226,6 +215,28 @@ udppack &UnitSession::unit()
 QTcpSocket *UnitSession::socket()
 {
     return services.connections().socket(unit());
+}
+
+int onUnit(const CommandCall &call, const QString &address, bool connect,
+           const std::function<QString(const QString &address)> &question,
+           const std::function<int(UnitSession &)> &body)
+{
+    UnitSession s(call.name);
+    const bool asks = static_cast<bool>(question);
+    if (const int status = s.configure(call.parser, address, asks); status != exitOk)
+        return status;
+    // Asked before the unit is touched: a declined command leaves no trace on it.
+    if (asks && !s.confirm(question(s.address)))
+        return exitDeclined;
+    if (const int status = s.identify(); status != exitOk)
+        return status;
+    if (connect) {
+        if (const int status = s.connectUnit(); status != exitOk)
+            return status;
+    }
+    const int status = body(s);
+    s.closeUnit();
+    return status;
 }
 
 } // namespace vork::cli

@@ -9,6 +9,8 @@
 #include <QCommandLineParser>
 #include <QString>
 
+#include <functional>
+
 class QTcpSocket;
 
 namespace vork {
@@ -18,6 +20,7 @@ struct udppack;
 namespace vork::cli {
 
 class CheckedPinger;
+struct CommandCall;
 
 // One unit reached from the command line: asked who it is by a unicast query,
 // connected (with the login when its version needs one), closed with 'C'.
@@ -29,8 +32,6 @@ public:
     explicit UnitSession(const QString &name);
     ~UnitSession();
 
-    // Options every unit command takes; --yes only where the command asks a question.
-    static void addOptions(QCommandLineParser &p, bool asks);
     // Reads the common options and the address, binds the UDP socket: exitOk, or the
     // status to return (the reason printed).
     int configure(const QCommandLineParser &p, const QString &address, bool asks);
@@ -66,5 +67,12 @@ private:
     CheckedPinger *m_pinger = nullptr; // owned by services; null with --no-ping
     int m_socketError = -1;            // the last socket error while connecting
 };
+
+// The prologue every single-unit command shares: the session from the parsed options, the
+// question (none when empty) asked before the unit is touched, the unit asked who it is,
+// connected when the command needs TCP; then the body, then 'C'.
+int onUnit(const CommandCall &call, const QString &address, bool connect,
+           const std::function<QString(const QString &address)> &question,
+           const std::function<int(UnitSession &)> &body);
 
 } // namespace vork::cli

@@ -1348,7 +1348,16 @@ void TestVorkCli::historyGetLinkDrops()
     QVERIFY2(r.err.contains(QStringLiteral("vork history get: Vork Unit 127.0.21.2: connection lost after 40 of 100 "
                                            "records; 60 missing")),
              qPrintable(r.err));
-    QVERIFY2(r.err.endsWith(QStringLiteral("\n40 of 100 records\n")), qPrintable(r.err));
+    if (!json) {
+        QVERIFY2(r.err.endsWith(QStringLiteral("\n40 of 100 records\n")), qPrintable(r.err));
+        return;
+    }
+    // With --json the reason follows as one object.
+    QVERIFY2(r.err.contains(QStringLiteral("\n40 of 100 records\n{")), qPrintable(r.err));
+    const QJsonObject o = QJsonDocument::fromJson(r.err.section(QLatin1Char('\n'), -2, -2).toUtf8()).object();
+    QCOMPARE(o.value(QStringLiteral("exit")).toInt(), 1);
+    QVERIFY2(o.value(QStringLiteral("error")).toString().contains(QStringLiteral("connection lost after 40 of 100")),
+             qPrintable(r.err));
 }
 
 void TestVorkCli::historyGetShortOrSlow_data()

@@ -3,6 +3,7 @@
 #include "core/boundedwait.h"
 #include "simfleet.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -63,11 +64,21 @@ void TestCliTable::commandListIsComplete()
     const QJsonObject list = commandList();
     QVERIFY(!list.isEmpty());
     const QJsonArray commands = list[QStringLiteral("commands")].toArray();
+    QFile modules(QStringLiteral(VORK_SOURCE_DIR "/src/modules.txt"));
+    QVERIFY(modules.open(QIODevice::ReadOnly | QIODevice::Text));
+    QStringList folders;
+    while (!modules.atEnd()) {
+        const QString line = QString::fromUtf8(modules.readLine()).trimmed();
+        if (!line.isEmpty() && !line.startsWith(QLatin1Char('#')))
+            folders << line.section(QLatin1Char(' '), 0, 0);
+    }
+    QVERIFY(folders.contains(QStringLiteral("setup")));
     QStringList names;
     for (const QJsonValue &c : commands) {
         names << wordsOf(c).join(QLatin1Char(' '));
         QVERIFY(!c[QStringLiteral("summary")].toString().isEmpty());
-        QVERIFY(!c[QStringLiteral("folder")].toString().isEmpty());
+        // A command belongs to a folder of the module list, like the window's pages.
+        QVERIFY2(folders.contains(c[QStringLiteral("folder")].toString()), qPrintable(c[QStringLiteral("folder")].toString()));
         QVERIFY(c[QStringLiteral("options")].isArray());
         QVERIFY(c[QStringLiteral("args")].isArray());
         QVERIFY(c[QStringLiteral("needs")].isArray());

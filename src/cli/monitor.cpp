@@ -120,8 +120,7 @@ int monitor(const QStringList &args)
     cycle.setUseList(true);
     cycle.sendToTargets = [&](const QByteArray &query) {
         for (const QString &t : addresses) {
-            transport.setBroadCastIP(t);
-            transport.SendBroadCast(query);
+            transport.sendTo(t, query);
         }
     };
     op.quiet = true; // "none found" is said below, once

@@ -135,8 +135,7 @@ int setIp(const QStringList &args)
         setIp.listTargets = [&] { return targets; };
         cycle.sendToTargets = [&](const QByteArray &query) {
             for (const QString &t : std::as_const(targets)) {
-                services.transport().setBroadCastIP(t);
-                services.transport().SendBroadCast(query);
+                services.transport().sendTo(t, query);
             }
         };
     }
@@ -268,8 +267,7 @@ int factoryReset(const QStringList &args)
     if (!targets.isEmpty()) {
         cycle.setUseList(true);
         cycle.sendToTargets = [&](const QByteArray &query) {
-            services.transport().setBroadCastIP(targets.first());
-            services.transport().SendBroadCast(query);
+            services.transport().sendTo(targets.first(), query);
         };
     }
     if (cycle.start())

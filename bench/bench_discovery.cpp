@@ -48,20 +48,22 @@ int main(int argc, char *argv[])
     cycle.setUseList(true);
     cycle.sendToTargets = [&](const QByteArray &query) {
         for (const QString &t : targets) {
-            transport.setBroadCastIP(t);
-            transport.SendBroadCast(query);
+            transport.sendTo(t, query);
         }
     };
 
     qint64 handlerNs = 0;
     int handled = 0;
-    transport.setOnDataReceived([&](const QByteArray &b, int n, const QString &from) {
+    // Takes the datagrams from the cycle's own listener, to time the cycle's receive path.
+    DatagramHandlers timing;
+    timing.onDatagram = [&](const QByteArray &b, int n, const QString &from) {
         QElapsedTimer t;
         t.start();
         cycle.dataReceived(b, n, from);
         handlerNs += t.nsecsElapsed();
         ++handled;
-    });
+    };
+    const ListenerRegistration timed = transport.listen(timing, TBroadcast::Takes::Datagrams);
 
     int worst = unitCount;
     for (int r = 0; r < rounds; ++r) {

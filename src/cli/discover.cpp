@@ -185,7 +185,8 @@ int discover(const CommandCall &call)
     cycle.setSyncClock(p.isSet(sync));
 
     // What the table cannot show is still news to the caller.
-    transport.setOnDataReceived([&](const QByteArray &b, int n, const QString &from) {
+    DatagramHandlers watch;
+    watch.onDatagram = [&](const QByteArray &, int n, const QString &from) {
         if (n < announcement::oldSize) {
             deficient << QStringLiteral("Deficient announcement from ") + from + QStringLiteral(": ")
                              + (n < 0 ? QStringLiteral("more than ") + QString::number(TBroadcast::bufferSize)
@@ -194,8 +195,9 @@ int discover(const CommandCall &call)
                              + QStringLiteral(" to ") + QString::number(TBroadcast::bufferSize)
                              + QStringLiteral(" expected)");
         }
-        cycle.dataReceived(b, n, from);
-    });
+    };
+    // Heard ahead of the cycle, which still enters every datagram.
+    const ListenerRegistration watching = transport.listen(watch);
     QObject::connect(&cycle, &DiscoveryCycle::announcementReceived, &services,
                      [&](const udppack &a, const QString &from) { announcedIps[from + QLatin1Char('|') + a.mac] = a.ip; });
     QObject::connect(&units, &UnitTable::tableFull, &services, [&](const QString &from) {
@@ -211,8 +213,7 @@ int discover(const CommandCall &call)
         cycle.setUseList(true);
         cycle.sendToTargets = [&](const QByteArray &query) {
             for (const QString &t : targets) {
-                transport.setBroadCastIP(t);
-                transport.SendBroadCast(query);
+                transport.sendTo(t, query);
                 sent(t);
             }
         };

@@ -108,8 +108,7 @@ int monitor(const CommandCall &call)
     cycle.setUseList(true);
     cycle.sendToTargets = [&](const QByteArray &query) {
         for (const QString &t : addresses) {
-            transport.setBroadCastIP(t);
-            transport.SendBroadCast(query);
+            transport.sendTo(t, query);
         }
     };
     op.quiet = true; // "none found" is said below, once

@@ -127,8 +127,7 @@ int setIp(const CommandCall &call)
         setIp.listTargets = [&] { return targets; };
         cycle.sendToTargets = [&](const QByteArray &query) {
             for (const QString &t : std::as_const(targets)) {
-                services.transport().setBroadCastIP(t);
-                services.transport().SendBroadCast(query);
+                services.transport().sendTo(t, query);
             }
         };
     }
@@ -248,8 +247,7 @@ int factoryReset(const CommandCall &call)
     if (!targets.isEmpty()) {
         cycle.setUseList(true);
         cycle.sendToTargets = [&](const QByteArray &query) {
-            services.transport().setBroadCastIP(targets.first());
-            services.transport().SendBroadCast(query);
+            services.transport().sendTo(targets.first(), query);
         };
     }
     if (cycle.start())

@@ -359,7 +359,6 @@ const std::initializer_list<std::pair<const char *, char>> serviceWords = {
 std::unique_ptr<UnicastCommands> unicastOf(UnitSession &s)
 {
     // Answers of these requests come through the discovery cycle's receive path.
-    s.services.routeTransportToCycle();
     return std::make_unique<UnicastCommands>(s.op, s.services.transport(), s.services.cycle(), s.services.units());
 }
 

@@ -110,7 +110,9 @@ int UnitSession::identify()
     bool have = false;
     bool deficient = false;
     int deficientBytes = 0;
-    transport.setOnDataReceived([&](const QByteArray &b, int n, const QString &from) {
+    bool ended = false;
+    DatagramHandlers query;
+    query.onDatagram = [&](const QByteArray &b, int n, const QString &from) {
         if (from != address || have)
             return;
         if (n < announcement::oldSize) {
@@ -120,15 +122,15 @@ int UnitSession::identify()
         }
         decodeAnnouncement(b, n, found);
         have = true;
-    });
-    bool ended = false;
-    transport.setOnDiscoveryComplete([&] { ended = true; });
-    transport.setBroadCastIP(address);
-    transport.SendBroadCast(discoveryQuery());
+    };
+    query.onWindowEnd = [&] { ended = true; };
+    // The query's answer and window are this session's, not the cycle's.
+    ListenerRegistration querying = transport.listen(query, TBroadcast::Takes::Everything);
+    transport.sendTo(address, discoveryQuery());
     const QString sendError = transport.sendError();
     if (sendError.isEmpty())
         wait::until([&] { return have || ended; }, waitMs + 1000);
-    services.routeTransportToCycle();
+    querying.release();
     if (!sendError.isEmpty()) {
         say(QStringLiteral("cannot send the query to ") + address + QStringLiteral(": ") + sendError);
         return exitLocal;

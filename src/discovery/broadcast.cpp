@@ -16,6 +16,45 @@ constexpr int maxDatagramsPerTurn = 256;
 constexpr int pollIntervalMs = 2;
 } // namespace
 
+ListenerRegistration::ListenerRegistration(TBroadcast &transport, quint64 id) : m_transport(&transport), m_id(id) {}
+
+ListenerRegistration::ListenerRegistration(ListenerRegistration &&other) noexcept
+    : m_transport(other.m_transport), m_id(other.m_id)
+{
+    other.m_transport.clear();
+    other.m_id = 0;
+}
+
+ListenerRegistration &ListenerRegistration::operator=(ListenerRegistration &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_transport = other.m_transport;
+        m_id = other.m_id;
+        other.m_transport.clear();
+        other.m_id = 0;
+    }
+    return *this;
+}
+
+ListenerRegistration::~ListenerRegistration()
+{
+    release();
+}
+
+bool ListenerRegistration::active() const
+{
+    return m_transport && m_transport->listenerOf(m_id);
+}
+
+void ListenerRegistration::release()
+{
+    if (m_transport)
+        m_transport->unlisten(m_id);
+    m_transport.clear();
+    m_id = 0;
+}
+
 TBroadcast::TBroadcast(Operator &op, QObject *parent) : QObject(parent), m_op(op)
 {
     m_windowTimer.setSingleShot(true);
@@ -33,6 +72,43 @@ TBroadcast::TBroadcast(Operator &op, QObject *parent) : QObject(parent), m_op(op
 TBroadcast::~TBroadcast()
 {
     closeSocket();
+}
+
+ListenerRegistration TBroadcast::listen(DatagramListener &listener, Takes takes)
+{
+    const quint64 id = m_nextListenerId++;
+    m_listeners.push_back({id, &listener, takes});
+    return ListenerRegistration(*this, id);
+}
+
+void TBroadcast::unlisten(quint64 id)
+{
+    for (auto it = m_listeners.begin(); it != m_listeners.end(); ++it) {
+        if (it->id == id) {
+            m_listeners.erase(it);
+            return;
+        }
+    }
+}
+
+DatagramListener *TBroadcast::listenerOf(quint64 id) const
+{
+    for (const Listener &l : m_listeners) {
+        if (l.id == id)
+            return l.listener;
+    }
+    return nullptr;
+}
+
+std::vector<quint64> TBroadcast::hearers(Takes kind) const
+{
+    std::vector<quint64> ids;
+    for (auto it = m_listeners.rbegin(); it != m_listeners.rend(); ++it) {
+        ids.push_back(it->id);
+        if (static_cast<std::uint8_t>(it->takes) & static_cast<std::uint8_t>(kind))
+            break;
+    }
+    return ids;
 }
 
 void TBroadcast::setLocalIP(const QString &ip)
@@ -88,7 +164,7 @@ void TBroadcast::openSocket()
         QMetaObject::invokeMethod(this, &TBroadcast::readPending, Qt::QueuedConnection);
 }
 
-void TBroadcast::SendBroadCast(const QByteArray &buffer)
+void TBroadcast::sendTo(const QString &address, const QByteArray &buffer)
 {
     m_lastSend = buffer;
     if (!m_socket)
@@ -102,7 +178,7 @@ void TBroadcast::SendBroadCast(const QByteArray &buffer)
         QMetaObject::invokeMethod(this, &TBroadcast::readPending, Qt::QueuedConnection);
     }
 
-    const QHostAddress destination(m_broadcastIP);
+    const QHostAddress destination(address);
     qint64 sent = -1;
     if (!destination.isNull())
         sent = m_socket->writeDatagram(buffer, destination, static_cast<quint16>(m_remotePort));
@@ -114,7 +190,7 @@ void TBroadcast::SendBroadCast(const QByteArray &buffer)
 
     m_sendError.clear();
     if (sent != buffer.size()) {
-        m_sendError = destination.isNull() ? QStringLiteral("not an address: ") + m_broadcastIP
+        m_sendError = destination.isNull() ? QStringLiteral("not an address: ") + address
                                            : m_socket->errorString();
         m_op.error(QStringLiteral("Error sending UDP Packet"));
     }
@@ -138,13 +214,18 @@ void TBroadcast::readPending()
             numberBytes = -1; // failed, or longer than the buffer: the rest is lost
         const QString fromIP = QHostAddress(from.toIPv4Address()).toString();
 
-        if (m_onData) {
-            m_delivering = true;
-            // The socket or this window may change inside the handler (it may breathe).
-            const ReadData handler = m_onData;
-            handler(buff, numberBytes, fromIP);
-            m_delivering = false;
+        // The socket, this window and the listeners may change inside a listener (it may
+        // breathe): each is looked up again before it is called.
+        const std::vector<quint64> ids = hearers(Takes::Datagrams);
+        const QPointer<TBroadcast> self(this);
+        m_delivering = true;
+        for (const quint64 id : ids) {
+            if (DatagramListener *l = listenerOf(id))
+                l->datagramReceived(buff, numberBytes, fromIP);
+            if (!self)
+                return;
         }
+        m_delivering = false;
     }
     if (m_endPending) {
         m_endPending = false;
@@ -157,9 +238,12 @@ void TBroadcast::windowEnded()
     m_windowTimer.stop();
     m_pollTimer.stop();
     m_windowRunning = false;
-    if (m_onComplete) {
-        const DiscoveryComplete handler = m_onComplete;
-        handler();
+    const QPointer<TBroadcast> self(this);
+    for (const quint64 id : hearers(Takes::WindowEnds)) {
+        if (!self)
+            return;
+        if (DatagramListener *l = listenerOf(id))
+            l->windowEnded();
     }
 }
 

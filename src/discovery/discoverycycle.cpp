@@ -18,6 +18,9 @@ DiscoveryCycle::DiscoveryCycle(Operator &op, TBroadcast &transport, UnitTable &u
     : QObject(parent), m_op(op), m_transport(transport), m_units(units)
 {
     connect(&m_units, &UnitTable::unitEntered, this, &DiscoveryCycle::unitEntered);
+    m_hearing.onDatagram = [this](const QByteArray &b, int n, const QString &from) { dataReceived(b, n, from); };
+    m_hearing.onWindowEnd = [this] { windowEnded(); };
+    m_listening = transport.listen(m_hearing);
 }
 
 QString DiscoveryCycle::syncQuestion()
@@ -47,7 +50,6 @@ bool DiscoveryCycle::start()
 {
     m_units.clearDuplicates();
     Q_EMIT verifyEnabled(false);
-    m_transport.setOnDiscoveryComplete([this] { windowEnded(); });
 
     for (ResultWait &w : m_waits)
         w.cancel();
@@ -68,7 +70,6 @@ bool DiscoveryCycle::start()
     if (m_useList && sendToTargets) {
         sendToTargets(query);
     } else {
-        m_transport.setBroadCastIP(QStringLiteral("255.255.255.255"));
         m_transport.SendBroadCast(query);
     }
     setSyncClock(false);

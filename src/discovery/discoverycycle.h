@@ -1,5 +1,6 @@
 #pragma once
 
+#include "discovery/broadcast.h"
 #include "unit/records.h"
 #include "unit/unitsort.h"
 
@@ -14,13 +15,13 @@
 namespace vork {
 
 class Operator;
-class TBroadcast;
 class UnitTable;
 struct udppack;
 
 // One discovery cycle: empty the table, send the query, enter every
 // announcement of the listening window, sort and warn at its end. The same
 // receive path serves the unicast requests that wait for a one-byte result.
+// It listens to the transport from its construction to its end.
 class DiscoveryCycle : public QObject
 {
     Q_OBJECT
@@ -109,6 +110,9 @@ private:
     QString m_unicastTarget;
     bool m_endToneSuppressed = false;
     bool m_quietWhenEmpty = false;
+    // Registered for good; a feature's own query takes from it for a while.
+    DatagramHandlers m_hearing;
+    ListenerRegistration m_listening;
 };
 
 } // namespace vork

@@ -148,12 +148,13 @@ FactoryReset::Result FactoryReset::resetByMac(const QString &text)
     if (!mac)
         return Result::Invalid;
     m_cycle.awaitFactoryReset(text);
-    const QString before = m_transport.BroadCastIP();
-    m_transport.setOnDiscoveryComplete(nullptr);
-    m_transport.setBroadCastIP(udpDestination);
-    m_transport.SendBroadCast(unicast::factoryReset(*mac));
+    if (!m_macWindowEnds.active()) {
+        m_macWindowEnds = m_transport.listen(m_macWindow, TBroadcast::Takes::WindowEnds);
+        connect(&m_cycle, &DiscoveryCycle::started, this, [this] { m_macWindowEnds.release(); },
+                Qt::SingleShotConnection);
+    }
+    m_transport.sendTo(udpDestination, unicast::factoryReset(*mac));
     m_op.log(QStringLiteral("Attempting to factory reset ") + text);
-    m_transport.setBroadCastIP(before);
     return Result::Requested;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ports.h"
+#include "discovery/broadcast.h"
 
 #include <QObject>
 #include <QString>
@@ -64,6 +65,9 @@ private:
     TBroadcast &m_transport;
     DiscoveryCycle &m_cycle;
     QString m_target; // the unit being reset over TCP
+    // The request by MAC keeps its window's end from the cycle until the cycle starts again.
+    DatagramListener m_macWindow;
+    ListenerRegistration m_macWindowEnds;
 };
 
 // "Connect && Reboot" on the "Manual " tab: reboots the unit at a typed

@@ -190,31 +190,29 @@ bool SetIp::start(const Request &r)
             return false;
         }
     }
-    const QString before = m_transport.BroadCastIP();
     m_waiting = true;
     m_confirmed = false;
     m_confirmedAddress.clear();
     m_confirmedMac.clear();
     m_state = State::Waiting;
     m_cycle.setQuietWhenEmpty(true);
-    // The send's own window must not finish the change: the coming discovery registers it again.
-    m_transport.setOnDiscoveryComplete(nullptr);
+    // The send's own window must not finish the change: its end is kept from the
+    // cycle until the coming discovery starts.
+    DatagramListener ownWindow;
+    ListenerRegistration ownWindowEnds = m_transport.listen(ownWindow, TBroadcast::Takes::WindowEnds);
 
     if (toList) {
         for (const QString &t : std::as_const(targets)) {
-            m_transport.setBroadCastIP(t);
             m_op.log(sendingLine(m_ip, m_mac));
-            m_transport.SendBroadCast(*datagram);
+            m_transport.sendTo(t, *datagram);
             m_op.breathe();
             if (!self)
                 return false;
         }
     } else {
-        m_transport.setBroadCastIP(QStringLiteral("255.255.255.255"));
         m_transport.SendBroadCast(*datagram);
         m_op.log(sendingLine(m_ip, m_mac));
     }
-    m_transport.setBroadCastIP(before);
     advance();
     for (int i = 0; i < m_timing.progressTurns; ++i) {
         advance();
@@ -225,6 +223,7 @@ bool SetIp::start(const Request &r)
     }
     advance();
 
+    ownWindowEnds.release();
     m_cycle.start();
     return true;
 }

@@ -187,8 +187,7 @@ QString UnicastCommands::restartQuestion(char service, const QString &ip)
 void UnicastCommands::send(const QString &ip, const QByteArray &datagram)
 {
     m_cycle.suppressNextEndTone();
-    m_transport.setBroadCastIP(ip);
-    m_transport.SendBroadCast(datagram);
+    m_transport.sendTo(ip, datagram);
 }
 
 std::optional<std::uint8_t> UnicastCommands::awaitResult(int kind, int turns, int turnMs)
@@ -291,8 +290,7 @@ bool UnicastCommands::reboot(udppack &unit)
 void UnicastCommands::syncClock(const udppack &unit, const dtpack &clock)
 {
     const QString ip = unit.ip;
-    m_transport.setBroadCastIP(ip);
-    m_transport.SendBroadCast(unicast::clockSync(clock));
+    m_transport.sendTo(ip, unicast::clockSync(clock));
     m_op.log(QStringLiteral("Unicast Sync Sime sent to ") + ip);
 }
 

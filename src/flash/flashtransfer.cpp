@@ -390,8 +390,7 @@ bool FlashRun::refreshIdentity(ScopedOperation &operation, Outcome &outcome, con
     TBroadcast &transport = m_services.transport();
     cycle.expectUnicastAnswer(ip);
     op.log(QStringLiteral("Unicast sent to ") + ip);
-    transport.setBroadCastIP(ip);
-    transport.SendBroadCast(discoveryQuery());
+    transport.sendTo(ip, discoveryQuery());
     wait::until([&] { return cycle.unicastPending().isEmpty(); }, m_t.queryWaitMs);
     const bool answered = cycle.unicastPending().isEmpty();
     if (!answered)

@@ -30,14 +30,12 @@ UnitServices::UnitServices(Operator &op, QObject *parent)
     : QObject(parent), m_op(op), m_pinger(std::make_unique<IcmpPinger>(op))
 {
     m_transport = new TBroadcast(op, this);
-    m_transport->setBroadCastIP(QStringLiteral("255.255.255.255"));
     m_transport->setLocalPort(utilityUdpPort);
     m_transport->setRemotePort(unitUdpPort);
     m_transport->setTimeOut(500);
 
     m_units = new UnitTable(op, this);
     m_cycle = new DiscoveryCycle(op, *m_transport, *m_units, this);
-    routeTransportToCycle();
 
     m_gate = new OperationGate(this);
     m_connections = new ConnectionManager(op, *m_units, m_variant, [this](const QString &host, int ms) {
@@ -80,23 +78,12 @@ UnitServices::UnitServices(Operator &op, QObject *parent)
     };
 }
 
-UnitServices::~UnitServices()
-{
-    m_transport->setOnDataReceived(nullptr);
-    m_transport->setOnDiscoveryComplete(nullptr);
-}
+UnitServices::~UnitServices() = default;
 
 void UnitServices::setPinger(std::unique_ptr<Pinger> pinger)
 {
     if (pinger)
         m_pinger = std::move(pinger);
-}
-
-void UnitServices::routeTransportToCycle()
-{
-    m_transport->setOnDiscoveryComplete([this] { m_cycle->windowEnded(); });
-    m_transport->setOnDataReceived(
-        [this](const QByteArray &b, int n, const QString &from) { m_cycle->dataReceived(b, n, from); });
 }
 
 void UnitServices::rediscover(const QString &target, bool everywhere)
@@ -107,8 +94,7 @@ void UnitServices::rediscover(const QString &target, bool everywhere)
         return;
     }
     m_cycle->expectUnicastAnswer(target);
-    m_transport->setBroadCastIP(target);
-    m_transport->SendBroadCast(discoveryQuery());
+    m_transport->sendTo(target, discoveryQuery());
 }
 
 } // namespace vork

@@ -58,10 +58,6 @@ public:
     Pinger &pinger() { return *m_pinger; }
     void setPinger(std::unique_ptr<Pinger> pinger);
 
-    // Datagrams and window ends go to the discovery cycle (again, after a caller
-    // borrowed the transport for a query of its own).
-    void routeTransportToCycle();
-
 private:
     void rediscover(const QString &target, bool everywhere);
 

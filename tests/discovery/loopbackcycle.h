@@ -25,8 +25,7 @@ public:
         cycle->sendToTargets = [this](const QByteArray &query) {
             queries.append(query);
             for (const QString &t : targets) {
-                transport->setBroadCastIP(t);
-                transport->SendBroadCast(query);
+                transport->sendTo(t, query);
             }
         };
     }

@@ -57,8 +57,7 @@ struct Rig
         services.cycle().setUseList(true);
         services.cycle().sendToTargets = [this](const QByteArray &q) {
             for (const QString &t : std::as_const(targets)) {
-                services.transport().setBroadCastIP(t);
-                services.transport().SendBroadCast(q);
+                services.transport().sendTo(t, q);
             }
         };
         SetIp &s = services.setIp();
@@ -622,16 +621,20 @@ void TestSetIp::factoryResetUdp()
     QVERIFY(rig.start());
     FactoryReset &reset = rig.services.factoryReset();
     reset.udpDestination = QStringLiteral("127.0.74.11");
+    QSignalSpy finished(&rig.services.cycle(), &DiscoveryCycle::windowFinished);
     QCOMPARE(reset.resetByMac(QStringLiteral("0050c24a0b01")), FactoryReset::Result::Requested);
     QVERIFY(rig.op.logged(QStringLiteral("Attempting to factory reset 0050c24a0b01")));
-    QCOMPARE(rig.services.transport().BroadCastIP(), QStringLiteral("255.255.255.255"));
     // The unit takes the request without a word; the next discovery's answer ends the wait.
-    wait::delay(300);
+    // The request's own window is no discovery: its end finishes nothing.
+    QVERIFY(wait::until([&] { return !rig.services.transport().windowOpen(); }, 2000));
+    wait::delay(50);
+    QCOMPARE(finished.size(), 0);
     QVERIFY(rig.services.cycle().factoryResetPending());
     QVERIFY(rig.op.messageTexts(MessageKind::Information).isEmpty());
     rig.targets = {QStringLiteral("127.0.74.11")};
     QVERIFY(rig.services.cycle().start());
     QTRY_VERIFY_WITH_TIMEOUT(!rig.services.cycle().factoryResetPending(), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 3000);
     QCOMPARE(rig.heard(0, "SVRK^"), QList<QByteArray>{QByteArray("SVRK^") + QByteArray::fromHex("0050C24A0B01")});
     QCOMPARE(rig.op.messageTexts(MessageKind::Information),
              QStringList{QStringLiteral("Factory Reset Successful for 0050C24A0B01")});

@@ -254,8 +254,7 @@ void TestUnicast::rebootByMac()
     int closed = 0;
     rig.unicast->closeConnection = [&](udppack &) { ++closed; };
     // Another unit's MAC at this address reboots nothing.
-    rig.services.transport().setBroadCastIP(rig.ip());
-    rig.services.transport().SendBroadCast(unicast::reboot({0x00, 0x50, 0xC2, 0x00, 0x00, 0x01}));
+    rig.services.transport().sendTo(rig.ip(), unicast::reboot({0x00, 0x50, 0xC2, 0x00, 0x00, 0x01}));
     QVERIFY(wait::until([&] { return rig.heard("SVRK#") == 1; }, 2000));
     QVERIFY(!rig.fleet.server(0).isDown());
     QVERIFY(rig.unicast->reboot(unit));

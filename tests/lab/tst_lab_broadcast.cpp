@@ -42,20 +42,21 @@ void TestLabBroadcast::limitedBroadcastFindsEveryUnit()
     TBroadcast transport(op);
     transport.setLocalIP(utilIP);
     transport.setLocalPort(0);
-    transport.setBroadCastIP(QStringLiteral("255.255.255.255"));
     transport.setTimeOut(1000);
 
     int datagrams = 0;
     int windows = 0;
-    transport.setOnDataReceived([&](const QByteArray &buff, int numberBytes, const QString &fromIP) {
+    DatagramHandlers hearing;
+    hearing.onDatagram = [&](const QByteArray &buff, int numberBytes, const QString &fromIP) {
         ++datagrams;
         if (numberBytes < announcement::oldSize)
             return;
         udppack decoded;
         decodeAnnouncement(buff, numberBytes, decoded);
         table.enterAnnouncement(decoded, fromIP);
-    });
-    transport.setOnDiscoveryComplete([&] { ++windows; });
+    };
+    hearing.onWindowEnd = [&] { ++windows; };
+    const ListenerRegistration listening = transport.listen(hearing);
 
     QVERIFY(transport.boundPort() != 0);
     transport.SendBroadCast(discoveryQuery());

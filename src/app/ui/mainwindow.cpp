@@ -374,8 +374,7 @@ bool MainWindow::datagramCommand(int command, const QString &ip)
         // The row refreshes from the unit's answer to a query of its own.
         m_tones->raiseMute();
         m_services->cycle().expectUnicastAnswer(ip);
-        transport().setBroadCastIP(ip);
-        transport().SendBroadCast(unicast::query());
+        transport().sendTo(ip, unicast::query());
         QTimer::singleShot(1500, this, [this] { m_tones->lowerMute(); });
         return true;
     }
@@ -528,8 +527,7 @@ void MainWindow::sendToTargets(const QByteArray &query)
         return;
     }
     for (const QString &t : std::as_const(m_targets)) {
-        transport().setBroadCastIP(t);
-        transport().SendBroadCast(query);
+        transport().sendTo(t, query);
     }
 }
 

@@ -8,13 +8,13 @@
 #include "connection/connectionmanager.h"
 #include "core/boundedwait.h"
 #include "core/closesignals.h"
+#include "history/historymode.h"
 #include "history/historyretrieval.h"
 #include "unit/records.h"
 #include "unit/unitrules.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTcpSocket>
 #include <QTextStream>
 
 #include <optional>
@@ -238,7 +238,8 @@ int historyGet(const QStringList &args)
         return status;
 
     int status = exitOk;
-    if (const AckResult a = s.send(Command::History, 3); a != AckResult::Ack) {
+    HistoryMode mode(s.services);
+    if (const AckResult a = mode.enterOn(s.unit()); a != AckResult::Ack) {
         status = s.ackFailed(a, QStringLiteral("the history command (H)"));
     } else {
         HistoryRetrieval r(s.services);
@@ -253,7 +254,7 @@ int historyGet(const QStringList &args)
         }
         // Out of history mode again; its failure counts only when nothing failed before.
         if (s.unit().connected && !r.historyModeLeft()) {
-            const AckResult quit = s.send(Command::HistoryQuit, 3);
+            const AckResult quit = mode.leaveOn(s.unit());
             if (quit != AckResult::Ack && status == exitOk)
                 status = s.ackFailed(quit, QStringLiteral("the history quit"));
         }

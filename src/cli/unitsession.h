@@ -9,8 +9,6 @@
 #include <QCommandLineParser>
 #include <QString>
 
-class QTcpSocket;
-
 namespace vork {
 struct udppack;
 }
@@ -49,7 +47,7 @@ public:
     bool confirm(const QString &question);
 
     udppack &unit();
-    QTcpSocket *socket();
+    UnitLink link();
 
     ConsoleOperator op;
     UnitServices services;

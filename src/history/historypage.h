@@ -1,5 +1,6 @@
 #pragma once
 
+#include "history/historymode.h"
 #include "services/pagecontroller.h"
 
 #include <memory>
@@ -18,6 +19,7 @@ public:
     ~HistoryPageController() override;
 
     HistoryRetrieval &retrieval() { return *m_retrieval; }
+    HistoryMode &mode() { return m_mode; }
 
     Page page() const override { return Page::History; }
     bool allowsChange(Page from, Page to) override;
@@ -28,6 +30,7 @@ public:
 
 private:
     UnitServices &m_services;
+    HistoryMode m_mode;
     std::unique_ptr<HistoryRetrieval> m_retrieval;
 };
 

@@ -88,7 +88,7 @@ struct Rig
         announced.vnumber = QStringLiteral("%1.%2.%3").arg(unit.version[0]).arg(unit.version[1]).arg(unit.version[2]);
         t.enterAnnouncement(announced, unit.address.toString());
         t.setCurrent(&t.unit(0));
-        if (!services.connections().Connect_or_timeout(2000))
+        if (!services.connections().connectCurrent(2000))
             return false;
         controller.pageChanged(Page::Discover, Page::Setup);
         controller.entered(Page::Discover);
@@ -313,7 +313,7 @@ void TestSetupPage::linkDroppedMidDownload()
     faults.silentCommands = "D";
     rig.fleet.server(0).setCommandFaults(faults);
     // The link goes while the page waits for the acknowledgement of 'D'.
-    QTimer::singleShot(300, &rig.page, [&] { rig.services.connections().CloseSocket(); });
+    QTimer::singleShot(300, &rig.page, [&] { rig.services.connections().closeCurrent(); });
     rig.page.downloadButton()->click();
     QVERIFY(rig.page.form().changesPending());
     QVERIFY(rig.op.messageTexts(MessageKind::Information).isEmpty());

@@ -15,24 +15,25 @@ const QList<QPair<QString, int>> &layers()
     static const QList<QPair<QString, int>> table = {
         {QStringLiteral("core"), 0},
         {QStringLiteral("unit"), 1},
+        // the only way to talk TCP to a unit, below everything that does
         {QStringLiteral("connection"), 2},
-        {QStringLiteral("discovery"), 2},
-        {QStringLiteral("tools"), 2},
-        {QStringLiteral("services"), 3},
-        {QStringLiteral("setup"), 4},
-        {QStringLiteral("monitor"), 4},
-        {QStringLiteral("history"), 4},
-        {QStringLiteral("flash"), 4},
-        {QStringLiteral("core/ui"), 5},
-        // every other <feature>/ui: 6
-        {QStringLiteral("app"), 7},
-        {QStringLiteral("cli"), 7},
-        {QStringLiteral("app/ui"), 8},
+        {QStringLiteral("discovery"), 3},
+        {QStringLiteral("tools"), 3},
+        {QStringLiteral("services"), 4},
+        {QStringLiteral("setup"), 5},
+        {QStringLiteral("monitor"), 5},
+        {QStringLiteral("history"), 5},
+        {QStringLiteral("flash"), 5},
+        {QStringLiteral("core/ui"), 6},
+        // every other <feature>/ui: 7
+        {QStringLiteral("app"), 8},
+        {QStringLiteral("cli"), 8},
+        {QStringLiteral("app/ui"), 9},
     };
     return table;
 }
 
-constexpr int featureUiLayer = 6;
+constexpr int featureUiLayer = 7;
 
 // What the simulator shares with the program: the ground, the unit model,
 // the command bytes and the record codecs.

@@ -9,6 +9,7 @@
 #include "connection/unitselection.h"
 #include "core/ports.h"
 #include "services/unitservices.h"
+#include "setup/setuppage.h"
 #include "app/ui/guioperator.h"
 #include "app/ui/hinttiming.h"
 #include "app/ui/logwindow.h"
@@ -169,6 +170,16 @@ ConnectionManager &MainWindow::connection()
     return m_services->connections();
 }
 
+namespace {
+// The " Setup Upload" option belongs to the setup feature's mode.
+void setSetupUpload(const std::vector<std::unique_ptr<PageController>> &controllers, bool on)
+{
+    for (const auto &c : controllers)
+        if (c && c->page() == Page::Setup)
+            static_cast<SetupPageController &>(*c).mode().setUploadOption(on);
+}
+} // namespace
+
 UnitCommands &MainWindow::unitCommands()
 {
     return m_services->commands();
@@ -290,7 +301,7 @@ void MainWindow::buildConnection()
             [this](int) { m_telnetLogin->setLastConnectedIP(m_services->connections().lastConnectedIP()); });
     connect(&connections, &ConnectionManager::unitChanged, this,
             [this](int) { m_discoverPage->grid()->viewport()->update(); });
-    connect(m_disconnect, &QPushButton::clicked, this, [this] { m_services->connections().CloseSocket(); });
+    connect(m_disconnect, &QPushButton::clicked, this, [this] { m_services->connections().closeCurrent(); });
     connect(m_reboot, &QPushButton::clicked, this, [this] { m_services->commands().reboot(); });
     connect(m_checksum, &QPushButton::clicked, this, [this] { m_services->commands().checksum(); });
 
@@ -469,7 +480,7 @@ void MainWindow::applySettings(const StartOptions &start)
     m_interfaceSelector->applyStored(m_settings.localInterface);
     transport().setLocalPort(m_settings.localPort);
     transport().setTimeOut(m_settings.wait);
-    unitCommands().setSetupUploadOption(m_settings.options.SetupUpload);
+    setSetupUpload(m_controllers, m_settings.options.SetupUpload);
     m_discoverPage->markTransportChoices();
 
     setUseList(m_settings.useList, false);
@@ -573,7 +584,7 @@ void MainWindow::openOptions()
         m_settings.loadOnStart = back.loadListOnStart;
         m_settings.loadOnStartFile = back.listFile;
     }
-    unitCommands().setSetupUploadOption(m_settings.options.SetupUpload);
+    setSetupUpload(m_controllers, m_settings.options.SetupUpload);
     m_discoverPage->gridModel().setOptions(m_settings.options);
     m_discoverPage->grid()->viewport()->update();
 }
@@ -630,7 +641,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
         }
     }
     m_op->setBusy(true);
-    m_services->connections().CloseSocket();
+    m_services->connections().closeCurrent();
     m_settingsFile->writeAtExit(collectExitSettings());
     m_op->setBusy(false);
     m_log->close();

@@ -48,7 +48,7 @@ QPushButton *button(const char *text, const char *hint, QWidget *parent)
 
 SetupPage::SetupPage(UnitServices &services, SetupPageController &controller, Settings &, SettingsFile &,
                      QWidget *parent)
-    : QWidget(parent), m_services(services), m_form(services.op()),
+    : QWidget(parent), m_services(services), m_mode(controller.mode()), m_form(services.op()),
       m_downloader(std::make_unique<SetupDownload>(services)), m_tabs(new QTabWidget(this)),
       m_parameters(new ParametersTab(services.op(), m_form, m_tabs)), m_time(new TimeZoneTab(services, m_form, m_tabs)),
       m_programDir(QCoreApplication::applicationDirPath())
@@ -105,6 +105,7 @@ SetupPage::SetupPage(UnitServices &services, SetupPageController &controller, Se
     };
 
     // The advanced question's No sends the defaults, Cancel goes back to the record's.
+    m_downloader->dhcpSwitched = [this](bool on) { m_mode.setDhcpSwitched(on); };
     m_downloader->setAdvancedAnswer([this](Answer a) -> std::optional<setuppack> {
         Operator &op = m_services.op();
         if (a == Answer::No) {
@@ -275,13 +276,13 @@ void SetupPage::upload()
     udppack *unit = connectedUnit();
     if (!unit)
         return;
-    m_services.connections().flushbuffer(m_services.connections().socket(*unit));
+    m_services.connections().link(*unit).flush();
     m_form.clear();
     m_parameters->mirror();
     m_time->mirror();
     refreshButtons();
     m_upload->setEnabled(false);
-    m_services.commands().uploadSetup();
+    m_mode.uploadSetup();
     refreshButtons();
 }
 
@@ -421,7 +422,8 @@ void SetupPage::erase(UnitCommands::Erase what)
 {
     if (!connectedUnit() || !unitEditAllowed())
         return;
-    m_services.commands().erase(what);
+    // The editor then shows the unit's factory setup.
+    m_services.commands().erase(what, [this](udppack &unit) { m_mode.upload(unit); });
 }
 
 bool SetupPage::eventFilter(QObject *watched, QEvent *event)

@@ -64,18 +64,18 @@ int main(int argc, char *argv[])
     record.mac = unit.mac;
     table.enterAnnouncement(record, QStringLiteral("127.0.12.2"));
     table.setCurrent(&table.unit(0));
-    if (!connection.Connect_or_timeout(2000)) {
+    if (!connection.connectCurrent(2000)) {
         out << "cannot connect" << Qt::endl;
         return 2;
     }
-    QTcpSocket *socket = connection.socket(table.unit(0));
+    const UnitLink link = connection.link(table.unit(0));
 
     // 'S' then 'Q' alternate, so the unit stays at command level between pairs.
     std::vector<double> command;
     QElapsedTimer t;
     for (int i = 0; i < rounds; ++i) {
         t.start();
-        const bool ok = connection.WaitForAck(socket, 3, i % 2 ? Command::Quit : Command::Setup) == AckResult::Ack;
+        const bool ok = link.command(i % 2 ? Command::Quit : Command::Setup, 3) == AckResult::Ack;
         command.push_back(t.nsecsElapsed() / 1000.0);
         if (!ok) {
             out << "no ACK at round " << i << Qt::endl;

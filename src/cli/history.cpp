@@ -9,13 +9,13 @@
 #include "connection/connectionmanager.h"
 #include "core/boundedwait.h"
 #include "core/closesignals.h"
+#include "history/historymode.h"
 #include "history/historyretrieval.h"
 #include "unit/records.h"
 #include "unit/unitrules.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTcpSocket>
 #include <QTextStream>
 
 #include <optional>
@@ -216,7 +216,8 @@ int historyGet(const CommandCall &call)
         return status;
 
     int status = exitOk;
-    if (const AckResult a = s.send(Command::History, 3); a != AckResult::Ack) {
+    HistoryMode mode(s.services);
+    if (const AckResult a = mode.enterOn(s.unit()); a != AckResult::Ack) {
         status = s.ackFailed(a, QStringLiteral("the history command (H)"));
     } else {
         HistoryRetrieval r(s.services);
@@ -231,7 +232,7 @@ int historyGet(const CommandCall &call)
         }
         // Out of history mode again; its failure counts only when nothing failed before.
         if (s.unit().connected && !r.historyModeLeft()) {
-            const AckResult quit = s.send(Command::HistoryQuit, 3);
+            const AckResult quit = mode.leaveOn(s.unit());
             if (quit != AckResult::Ack && status == exitOk)
                 status = s.ackFailed(quit, QStringLiteral("the history quit"));
         }

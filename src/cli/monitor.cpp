@@ -187,7 +187,7 @@ int monitor(const CommandCall &call)
     session.monitorOff(pages::discover);
     // The current unit stays open after a single unit's quit: it is closed with 'C'.
     if (udppack *current = units.current(); current && current->connected)
-        services.connections().Exit_socket(current);
+        services.connections().exitUnit(current);
     if (session.lostRecords() > 0)
         err << "vork monitor: " << session.lostRecords() << " live record(s) lost (arrived incomplete)\n";
     const bool allKept =

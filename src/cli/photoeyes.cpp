@@ -126,8 +126,7 @@ int readEyes(UnitSession &s, bool watch, bool json, qint64 maxReplies, qint64 ma
                    + ConnectionManager::lostText());
         return leaveMonitor(s, exitFailed);
     }
-    ConnectionManager &c = s.services.connections();
-    const ReplyWait first = c.waitForReply(s.unit(), [&] { return replies > 0 || stop; }, replyWaitMs);
+    const ReplyWait first = s.link().awaitReply([&] { return replies > 0 || stop; }, replyWaitMs);
     if (first != ReplyWait::Done) {
         s.op.error(QStringLiteral("No photo-eye reply from Vork Unit ") + s.address
                    + (first == ReplyWait::Closed ? QStringLiteral(": ") + ConnectionManager::lostText()

@@ -10,6 +10,7 @@
 #include "cli/setupfetch.h"
 #include "cli/unitpassword.h"
 #include "setup/setupfiles.h"
+#include "setup/setupmode.h"
 #include "setup/setuprecord.h"
 #include "setup/setupreply.h"
 #include "unit/records.h"
@@ -18,7 +19,6 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTcpSocket>
 #include <QTextStream>
 
 namespace vork::cli {
@@ -52,8 +52,7 @@ QJsonValue jsonValue(const setuppack &record, const SetupField &f, bool showPw)
 QString uploadFailure(UnitSession &s, qint64 elapsedMs)
 {
     const QString unitName = QStringLiteral("Vork Unit ") + s.address;
-    const QTcpSocket *socket = s.socket();
-    if (!s.unit().connected || !socket || socket->state() != QAbstractSocket::ConnectedState)
+    if (!s.unit().connected || !s.link().isOpen())
         return QStringLiteral("No setup record received from ") + unitName + QStringLiteral(": ")
                + ConnectionManager::lostText();
     if (elapsedMs < 3000)
@@ -81,7 +80,8 @@ int fetchSetup(UnitSession &s, QByteArray &bytes, int &length, bool &entered)
     entered = true;
     QElapsedTimer clock;
     clock.start();
-    const bool uploaded = s.services.commands().uploadSetup();
+    SetupMode mode(s.services);
+    const bool uploaded = mode.uploadSetup();
     if (!uploaded || !got) {
         s.op.error(uploadFailure(s, clock.elapsed()));
         return exitFailed;
@@ -92,7 +92,7 @@ int fetchSetup(UnitSession &s, QByteArray &bytes, int &length, bool &entered)
 int leaveSetup(UnitSession &s, int status)
 {
     // Leaves setup mode; its failure counts only when nothing failed before.
-    if (s.unit().connected && s.socket()) {
+    if (s.unit().connected && s.link()) {
         const AckResult quit = s.send(Command::Quit, 3);
         if (quit != AckResult::Ack && status == exitOk)
             status = s.ackFailed(quit, QStringLiteral("the quit command (Q)"));

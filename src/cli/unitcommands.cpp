@@ -13,12 +13,13 @@
 #include "discovery/unicast.h"
 #include "discovery/unitcolumns.h"
 #include "setup/setupchecks.h"
+#include "setup/setupclock.h"
 #include "setup/setupdownload.h"
+#include "setup/setupmode.h"
 #include "setup/timezones.h"
 #include "unit/announcement.h"
 #include "unit/unitrules.h"
 
-#include <QTcpSocket>
 
 #include <functional>
 #include <optional>
@@ -213,30 +214,24 @@ int clock(const CommandCall &call)
         QDateTime got;
         QObject::connect(&s.services.replies(), &CommandReplies::clockReceived, &scope,
                          [&got](const QDateTime &t) { got = t; });
-        ConnectionManager &c = s.services.connections();
         if (const AckResult a = s.send(Command::Setup, 3); a != AckResult::Ack)
             return s.ackFailed(a, QStringLiteral("the setup command (S)"));
         int status = exitOk;
         if (p.isSet(set)) {
-            AckResult a = s.send(Command::ClockSet, 3);
-            if (a == AckResult::Ack) {
-                QByteArray bytes;
-                writeDtpack(bytes, dtpackFromDateTime(QDateTime::currentDateTime()));
-                if (QTcpSocket *socket = s.socket())
-                    socket->write(bytes);
-                a = c.WaitForAck(s.socket(), 3, Command::NoCommand);
-                if (a != AckResult::Ack)
-                    status = s.ackFailed(a, QStringLiteral("the new clock"));
-            } else {
-                status = s.ackFailed(a, QStringLiteral("the clock setting (t)"));
-            }
+            using Step = SetupClock::SetOutcome::Step;
+            SetupClock unitClock(s.services);
+            const SetupClock::SetOutcome outcome = unitClock.setClock(QDateTime::currentDateTime());
+            if (outcome.step == Step::Command || outcome.step == Step::NotSent)
+                status = s.ackFailed(outcome.answer, QStringLiteral("the clock setting (t)"));
+            else if (outcome.step == Step::Block)
+                status = s.ackFailed(outcome.answer, QStringLiteral("the new clock"));
         }
         if (status == exitOk) {
             if (const AckResult a = s.send(Command::ClockRead, 3); a != AckResult::Ack) {
                 status = s.ackFailed(a, QStringLiteral("the clock read (T)"));
             } else {
                 constexpr int clockWaitMs = 3000;
-                const ReplyWait end = c.waitForReply(s.unit(), [&] { return got.isValid(); }, clockWaitMs);
+                const ReplyWait end = s.link().awaitReply([&] { return got.isValid(); }, clockWaitMs);
                 if (end != ReplyWait::Done) {
                     s.op.error(QStringLiteral("No clock received from Vork Unit ") + s.address
                                + replyFailure(end, clockWaitMs));
@@ -269,8 +264,7 @@ int checksum(const CommandCall &call)
         }
         s.services.replies().checksumRequested();
         constexpr int resultWaitMs = CommandReplies::checksumBusyMs + 5000;
-        const ReplyWait end = s.services.connections().waitForReply(
-            s.unit(), [&] { return result.has_value(); }, resultWaitMs);
+        const ReplyWait end = s.link().awaitReply([&] { return result.has_value(); }, resultWaitMs);
         if (end != ReplyWait::Done) {
             s.op.error(QStringLiteral("No checksum received from Vork Unit ") + s.address
                        + replyFailure(end, resultWaitMs));
@@ -322,7 +316,10 @@ int erase(const CommandCall &call)
         if (const AckResult a = s.send(Command::Setup, 3); a != AckResult::Ack)
             return s.ackFailed(a, QStringLiteral("the setup command (S)"));
         int status = exitOk;
-        const std::optional<AckResult> answer = s.services.commands().erase(kind);
+        // An erased setup is uploaded at once, as the SETUP page does.
+        SetupMode setup(s.services);
+        const std::optional<AckResult> answer =
+            s.services.commands().erase(kind, [&setup](udppack &unit) { setup.upload(unit); });
         if (!answer) {
             // Declined was ruled out before: the unit went away.
             s.op.error(QStringLiteral("Vork Unit ") + s.address + QStringLiteral(" did not answer the erase: ")

@@ -10,7 +10,7 @@
 #include "unit/announcement.h"
 
 #include <QHostAddress>
-#include <QTcpSocket>
+#include <QAbstractSocket>
 #include <QTextStream>
 
 namespace vork::cli {
@@ -157,7 +157,7 @@ int UnitSession::connectUnit()
 {
     m_socketError = -1;
     const int triesBefore = m_pinger ? m_pinger->tries : 0;
-    if (services.connections().Connect_or_timeout(3000))
+    if (services.connections().connectCurrent(3000))
         return exitOk;
     if (m_pinger && !m_pinger->icmp.deniedReason().isEmpty()) {
         say(QStringLiteral("Cannot check Vork Unit ") + address + QStringLiteral(" before connecting: ")
@@ -182,14 +182,14 @@ void UnitSession::closeUnit()
     UnitTable &units = services.units();
     if (units.isEmpty() || !unit().connected)
         return;
-    services.connections().Exit_socket(&unit());
+    services.connections().exitUnit(&unit());
     // The unit closes its end after acknowledging; give it a moment, bounded.
     wait::until([&] { return units.isEmpty() || !unit().connected; }, 1000);
 }
 
 AckResult UnitSession::send(Command command, int timeoutSeconds)
 {
-    return services.connections().WaitForAck(socket(), timeoutSeconds, command);
+    return link().command(command, timeoutSeconds);
 }
 
 int UnitSession::ackFailed(AckResult result, const QString &what)
@@ -214,9 +214,9 @@ udppack &UnitSession::unit()
     return services.units().unit(0);
 }
 
-QTcpSocket *UnitSession::socket()
+UnitLink UnitSession::link()
 {
-    return services.connections().socket(unit());
+    return services.connections().link(unit());
 }
 
 int onUnit(const CommandCall &call, const QString &address, bool connect,

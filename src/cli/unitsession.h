@@ -11,8 +11,6 @@
 
 #include <functional>
 
-class QTcpSocket;
-
 namespace vork {
 struct udppack;
 }
@@ -50,7 +48,7 @@ public:
     bool confirm(const QString &question);
 
     udppack &unit();
-    QTcpSocket *socket();
+    UnitLink link();
 
     ConsoleOperator op;
     UnitServices services;

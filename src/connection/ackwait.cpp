@@ -14,19 +14,18 @@
 
 namespace vork {
 
-AckResult ConnectionManager::WaitForAck(QTcpSocket *socket, int timeoutSeconds, Command command)
+AckResult ConnectionManager::WaitForAck(UnitClient *clientPtr, int timeoutSeconds, Command command)
 {
-    if (!socket)
+    if (!clientPtr)
         return AckResult::Closed;
-    const QPointer<QTcpSocket> guard(socket);
-    const QPointer<UnitClient> client = clientOf(socket);
-    const int index = client ? m_units.findByLink(client->link()) : -1;
-    const QString address = index >= 0 ? m_units.unit(index).ip
-                                        : QHostAddress(socket->peerAddress().toIPv4Address()).toString();
+    const QPointer<UnitClient> client(clientPtr);
+    const QPointer<QTcpSocket> guard(clientPtr->socket());
+    QTcpSocket *socket = guard;
+    const QString address = addressOf(clientPtr);
     // A late answer to an earlier command must not answer this one.
-    if (client && !m_waitingForAck)
+    if (!m_waitingForAck)
         awaitResync(client);
-    if (!guard)
+    if (!client || !guard)
         return AckResult::Closed;
     const bool outerWaiting = m_waitingForAck;
     m_waitingForAck = true;
@@ -90,7 +89,7 @@ AckResult ConnectionManager::WaitForAck(QTcpSocket *socket, int timeoutSeconds, 
                 break;
             case ReplyAssembler::Step::Oversized:
                 logOversized(unit, s.type, s.announced);
-                flushbuffer(guard);
+                flushBuffer(client);
                 break;
             case ReplyAssembler::Step::Block:
                 deliver(client, unit, s.type, s.bytes);
@@ -121,8 +120,6 @@ AckResult ConnectionManager::WaitForAck(QTcpSocket *socket, int timeoutSeconds, 
         // Blocks in flight go on being framed; the answer may still come and must answer nothing.
         if (client)
             beginResync(client);
-        else if (guard)
-            flushbuffer(guard);
         break;
     case AckResult::Closed:
         m_op.log(QStringLiteral("Did not receive an Ack from Vork Unit ") + address + QStringLiteral(": ")
@@ -136,14 +133,21 @@ AckResult ConnectionManager::WaitForAck(QTcpSocket *socket, int timeoutSeconds, 
     return result;
 }
 
-ReplyWait ConnectionManager::waitForReply(const udppack &unit, const std::function<bool()> &done, int timeoutMs)
+ReplyWait ConnectionManager::waitForReply(UnitClient *client, const std::function<bool()> &done, int timeoutMs)
 {
-    const QPointer<UnitClient> c = existingClient(unit);
+    const QPointer<UnitClient> c(client);
     const auto closed = [&] { return !c || !c->isOpen(); };
     wait::until([&] { return done() || closed(); }, timeoutMs);
     if (done())
         return ReplyWait::Done;
     return closed() ? ReplyWait::Closed : ReplyWait::TimedOut;
+}
+
+QString ConnectionManager::addressOf(UnitClient *client) const
+{
+    const int index = m_units.findByLink(client->link());
+    return index >= 0 ? m_units.unit(index).ip
+                      : QHostAddress(client->socket()->peerAddress().toIPv4Address()).toString();
 }
 
 void ConnectionManager::beginResync(UnitClient *client)
@@ -187,22 +191,20 @@ void ConnectionManager::awaitResync(UnitClient *client)
         m_resync.remove(c->link());
 }
 
-void ConnectionManager::settle(const udppack &unit)
+void ConnectionManager::settle(UnitClient *client)
 {
-    if (UnitClient *c = existingClient(unit); c && !m_waitingForAck)
-        awaitResync(c);
+    if (client && !m_waitingForAck)
+        awaitResync(client);
 }
 
-void ConnectionManager::flushbuffer(QTcpSocket *socket)
+void ConnectionManager::flushBuffer(UnitClient *client)
 {
-    if (!socket)
+    if (!client)
         return;
-    socket->readAll();
-    if (UnitClient *c = clientOf(socket)) {
-        c->assembler().reset();
-        if (QTimer *t = m_blockTimers.value(c->link()))
-            t->stop();
-    }
+    client->socket()->readAll();
+    client->assembler().reset();
+    if (QTimer *t = m_blockTimers.value(client->link()))
+        t->stop();
 }
 
 } // namespace vork

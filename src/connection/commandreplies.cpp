@@ -90,7 +90,7 @@ void CommandReplies::receiveInfo(const ReplySource &from, const QByteArray &bloc
     if (!c || !c->isOpen() || c->serial() != from.serial)
         return;
     m_op.log(QStringLiteral("Sent C Command to Vork Unit ") + from.address);
-    if (m_connections.WaitForAck(c->socket(), 1, Command::Close) != AckResult::Ack) {
+    if (m_connections.link(m_units.unit(i)).command(Command::Close, 1) != AckResult::Ack) {
         m_op.log(QStringLiteral("Vork Unit failed to Respond to Close Socket Command"));
         if (c)
             c->close();

@@ -53,6 +53,11 @@ UnitClient *ConnectionManager::existingClient(const udppack &unit) const
     return unit.link ? m_clients.value(unit.link).data() : nullptr;
 }
 
+UnitClient *ConnectionManager::clientByKey(quint64 key) const
+{
+    return m_clients.value(key).data();
+}
+
 UnitClient *ConnectionManager::client(udppack &unit)
 {
     if (m_units.indexOf(&unit) < 0 || unit.link == 0)
@@ -90,14 +95,16 @@ UnitClient *ConnectionManager::client(udppack &unit)
     connect(c, &QObject::destroyed, this, [this, link] {
         m_clients.remove(link);
         m_blockTimers.remove(link);
+        m_delivered.remove(link);
+        m_marks.remove(link);
     });
     return c;
 }
 
-QTcpSocket *ConnectionManager::socket(udppack &unit)
+UnitLink ConnectionManager::link(udppack &unit)
 {
     UnitClient *c = client(unit);
-    return c ? c->socket() : nullptr;
+    return c ? UnitLink(this, c->link()) : UnitLink();
 }
 
 bool ConnectionManager::isOpen(const udppack *unit) const
@@ -120,7 +127,7 @@ UnitClient *ConnectionManager::clientOf(QTcpSocket *socket) const
 void ConnectionManager::tableAboutToClear()
 {
     if (isOpen(m_units.current()))
-        CloseSocket();
+        closeCurrent();
     dropClients();
 }
 
@@ -146,7 +153,7 @@ bool ConnectionManager::anyConnected() const
     return false;
 }
 
-bool ConnectionManager::Connect_or_timeout(int timeoutMs)
+bool ConnectionManager::connectCurrent(int timeoutMs)
 {
     udppack *unit = m_units.current();
     if (!unit)
@@ -199,7 +206,7 @@ bool ConnectionManager::Connect_or_timeout(int timeoutMs)
     }
 }
 
-bool ConnectionManager::Exit_socket(udppack *unit)
+bool ConnectionManager::exitUnit(udppack *unit)
 {
     if (!unit || !unit->connected)
         return true;
@@ -207,7 +214,7 @@ bool ConnectionManager::Exit_socket(udppack *unit)
     if (!c)
         return true;
     m_op.log(QStringLiteral("Sent C Command to Vork Unit ") + unit->ip);
-    if (WaitForAck(c->socket(), 1, Command::Close) == AckResult::Ack)
+    if (WaitForAck(c, 1, Command::Close) == AckResult::Ack)
         return true;
     m_op.log(QStringLiteral("Vork Unit failed to Respond to Close Socket Command"));
     if (c)
@@ -215,7 +222,7 @@ bool ConnectionManager::Exit_socket(udppack *unit)
     return false;
 }
 
-void ConnectionManager::CloseSocket()
+void ConnectionManager::closeCurrent()
 {
     udppack *unit = m_units.current();
     if (!unit)
@@ -229,7 +236,7 @@ void ConnectionManager::CloseSocket()
         if (c) {
             const int index = m_units.findByLink(c->link());
             if (index >= 0)
-                Exit_socket(&m_units.unit(index));
+                exitUnit(&m_units.unit(index));
         }
     }
     if (c)

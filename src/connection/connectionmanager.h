@@ -2,6 +2,7 @@
 
 #include "connection/commands.h"
 #include "connection/replyrouter.h"
+#include "connection/unitlink.h"
 
 #include <QDeadlineTimer>
 #include <QHash>
@@ -24,12 +25,6 @@ class UnitClient;
 class UnitTable;
 struct udppack;
 
-// How an acknowledgement wait ended.
-enum class AckResult { Ack, Nak, TimedOut, Closed };
-
-// How a wait for a unit's reply ended.
-enum class ReplyWait { Done, TimedOut, Closed };
-
 // One TCP connection per unit on its command port: opening with a reachability
 // check and a bound, the acknowledgement wait every command uses, the read
 // dispatcher that hands assembled reply blocks to their sinks, and closing.
@@ -47,34 +42,21 @@ public:
     // The unit's client, made on first use; null for a record outside the table.
     UnitClient *client(udppack &unit);
     UnitClient *existingClient(const udppack &unit) const;
-    QTcpSocket *socket(udppack &unit);
+    // The unit's link, made on first use; an empty link for a record outside the table.
+    UnitLink link(udppack &unit);
     bool isOpen(const udppack *unit) const;
     // Which connection of the unit is open (changes on every connect), 0 when none.
     quint64 connectionSerial(const udppack &unit) const;
 
     // Opens the current unit's connection; true when connected.
-    bool Connect_or_timeout(int timeoutMs);
-    // Sends a command (the history quit for '0', nothing for ' ') and waits for ACK or NAK.
-    AckResult WaitForAck(QTcpSocket *socket, int timeoutSeconds, Command command);
-    AckResult WaitForAck(QTcpSocket *socket, int timeoutSeconds, char command)
-    {
-        return WaitForAck(socket, timeoutSeconds, static_cast<Command>(command));
-    }
-    // Waits until done() holds, the time is up, or the unit's connection closes.
-    ReplyWait waitForReply(const udppack &unit, const std::function<bool()> &done, int timeoutMs);
-    void flushbuffer(QTcpSocket *socket);
-    // Before a command sent without WaitForAck: waits (bounded) until a link that missed an
-    // answer is back in step, so a late answer is not taken for this command's.
-    void settle(const udppack &unit);
+    bool connectCurrent(int timeoutMs);
     // Sends 'C' and waits 1 s; without ACK closes the unit's socket.
-    bool Exit_socket(udppack *unit);
+    bool exitUnit(udppack *unit);
     // Leaves the page's mode (closingCurrent), sends 'C' and closes the current unit's socket.
-    void CloseSocket();
-    void ResetBC(const udppack *unit);
+    void closeCurrent();
+    // Reports the bytes no handler claimed since the last recognised block, and clears the count.
+    void resetByteCount(const udppack *unit);
 
-    // While held (counted), the read dispatcher leaves every unit's bytes to a caller that
-    // reads its socket itself, as the flash transfer does line by line.
-    void holdReads(bool hold);
     bool readsHeld() const { return m_readsHeld > 0; }
 
     std::uint32_t undefinedBytes() const { return m_undefined; }
@@ -94,7 +76,7 @@ Q_SIGNALS:
     // Unit actions (upload, erase, reboot, checksum...) follow whether any unit is connected.
     void unitActionsEnabled(bool enabled);
     void unitChanged(int index);
-    // CloseSocket is about to close the current unit: the showing page leaves its mode now.
+    // closeCurrent is about to close the current unit: the showing page leaves its mode now.
     void closingCurrent();
     // An ACK or NAK that arrived outside an acknowledgement wait.
     void acknowledged(int index);
@@ -106,6 +88,28 @@ Q_SIGNALS:
     void blockDropped(int index, std::uint8_t type, const QByteArray &partial, int needed);
 
 private:
+    friend class UnitLink;
+    friend class LineStream;
+
+    // The acknowledgement wait under every command: sends the command (the history quit for
+    // '0', nothing for ' ') and waits for an ACK or NAK that stands between blocks.
+    AckResult WaitForAck(UnitClient *client, int timeoutSeconds, Command command);
+    // Waits until done() holds, the time is up, or the client's connection closes.
+    ReplyWait waitForReply(UnitClient *client, const std::function<bool()> &done, int timeoutMs);
+    void flushBuffer(UnitClient *client);
+    void settle(UnitClient *client);
+    // While held (counted), the read dispatcher leaves every unit's bytes to the line stream.
+    void holdReads(bool hold);
+    LineAnswer awaitLineAnswer(UnitClient *client, int ms, const std::function<bool()> &interrupted);
+    // Remembers what the link delivered so far, so a wait for a reply takes only a newer block.
+    void markSent(quint64 key) { m_marks[key] = m_delivered.value(key); }
+    int deliveredSinceMark(quint64 key, std::uint8_t type) const
+    {
+        return m_delivered.value(key).value(type) - m_marks.value(key).value(type);
+    }
+    UnitClient *clientByKey(quint64 key) const;
+    QString addressOf(UnitClient *client) const;
+
     UnitClient *clientOf(QTcpSocket *socket) const;
     void tableAboutToClear();
     void dropClients();
@@ -141,6 +145,8 @@ private:
         QDeadlineTimer cap;   // however noisy the link, it ends by then
     };
     QHash<quint64, Resync> m_resync;
+    QHash<quint64, QHash<std::uint8_t, int>> m_delivered; // blocks each link delivered, by type
+    QHash<quint64, QHash<std::uint8_t, int>> m_marks;     // the same at the link's last send
     bool m_waitingForAck = false;
     int m_readsHeld = 0;
     bool m_connectFailed = false; // a socket error ends a running connect at its next check

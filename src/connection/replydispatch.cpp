@@ -68,7 +68,7 @@ void ConnectionManager::dispatch(UnitClient *client)
             break;
         case ReplyAssembler::Step::Oversized:
             logOversized(unit, s.type, s.announced);
-            flushbuffer(socket);
+            flushBuffer(guard);
             break;
         case ReplyAssembler::Step::Block:
             deliver(guard, unit, s.type, s.bytes);
@@ -77,7 +77,7 @@ void ConnectionManager::dispatch(UnitClient *client)
     }
 }
 
-void ConnectionManager::ResetBC(const udppack *unit)
+void ConnectionManager::resetByteCount(const udppack *unit)
 {
     if (m_undefined == 0)
         return;
@@ -96,9 +96,10 @@ void ConnectionManager::deliver(UnitClient *client, udppack &unit, std::uint8_t 
         t->stop();
     const QPointer<UnitClient> guard(client);
     const quint64 link = client->link();
+    ++m_delivered[link][type];
     m_router.deliver(type, unit, {unit.ip, link, client->serial()}, block);
     const int i = m_units.findByLink(link);
-    ResetBC(i >= 0 ? &m_units.unit(i) : nullptr);
+    resetByteCount(i >= 0 ? &m_units.unit(i) : nullptr);
 }
 
 void ConnectionManager::logOversized(const udppack &unit, std::uint8_t type, int announced)

@@ -10,7 +10,6 @@
 #include "unit/unitrules.h"
 #include "unit/unittable.h"
 
-#include <QTcpSocket>
 
 namespace vork {
 
@@ -71,7 +70,7 @@ udppack *UnitCommands::stillThere(const ScopedOperation &operation, bool mustBeO
     return nullptr;
 }
 
-std::optional<AckResult> UnitCommands::erase(Erase what)
+std::optional<AckResult> UnitCommands::erase(Erase what, const std::function<void(udppack &)> &setupErased)
 {
     m_op.tone(Tone::Button);
     ScopedOperation operation(m_gate, m_op, QStringLiteral("Erase"));
@@ -92,15 +91,15 @@ std::optional<AckResult> UnitCommands::erase(Erase what)
     const int i = static_cast<int>(what);
     const QString address = unit->ip;
     m_op.log(QStringLiteral("Sent ") + QLatin1Char(letters[i]) + QStringLiteral(" Command to Vork Unit ") + address);
-    const AckResult result = m_connections.WaitForAck(m_connections.socket(*unit), waits[i], letters[i]);
+    const AckResult result = m_connections.link(*unit).command(letters[i], waits[i]);
     if (result == AckResult::Ack) {
         static const char *const done[] = {" configuration data cleared from flash", " history file cleared from flash",
                                            " persistent data cleared from flash"};
         m_op.log(QStringLiteral("Vork Unit ") + address + QString::fromLatin1(done[i]));
         if (what == Erase::Setup) {
             // The editor then shows the unit's factory setup.
-            if (udppack *again = operation.unit(m_units, m_connections))
-                upload(*again);
+            if (udppack *again = operation.unit(m_units, m_connections); again && setupErased)
+                setupErased(*again);
         }
         return result;
     }
@@ -112,35 +111,6 @@ std::optional<AckResult> UnitCommands::erase(Erase what)
         m_op.log(QString::fromLatin1(failed[i]) + address);
     }
     return result;
-}
-
-bool UnitCommands::uploadSetup()
-{
-    udppack *unit = connectedCurrent();
-    return unit && upload(*unit);
-}
-
-bool UnitCommands::upload(udppack &unit)
-{
-    ReplyRouter &router = m_connections.replies();
-    const int before = router.deliveredCount(ReplyType::Setup);
-    m_op.log(QStringLiteral("Sent U Command to Vork Unit ") + unit.ip);
-    if (m_connections.WaitForAck(m_connections.socket(unit), 3, Command::SetupUpload) != AckResult::Ack)
-        return false;
-    m_op.log(QStringLiteral("Upload config request"));
-    if (!router.sink(static_cast<std::uint8_t>(ReplyType::Setup)))
-        return true;
-    // The record comes next: nothing else is sent before it is in, so no later wait reads its bytes.
-    const int i = m_units.indexOf(&unit);
-    if (i < 0)
-        return false;
-    const ReplyWait end = m_connections.waitForReply(
-        unit, [&] { return router.deliveredCount(ReplyType::Setup) != before; }, setupRecordWaitMs);
-    if (end == ReplyWait::Done)
-        return true;
-    m_op.log(QStringLiteral("No configuration received from Vork Unit ") + unit.ip
-             + (end == ReplyWait::Closed ? QStringLiteral(": ") + ConnectionManager::lostText() : QString()));
-    return false;
 }
 
 bool UnitCommands::reboot()
@@ -175,16 +145,14 @@ bool UnitCommands::reboot()
             }
         }
 
-        const QPointer<UnitClient> client = m_connections.existingClient(*unit);
+        const UnitLink link = m_connections.link(*unit);
         m_op.log(QStringLiteral("Sent R Command to Vork Unit ") + target);
-        client->socket()->write(QByteArray(1, static_cast<char>(Command::Reboot)));
-        client->socket()->flush();
+        link.send(Command::Reboot);
         wait::pump(20);
-        if (client)
-            client->close();
+        link.close();
         wait::pump(150);
     }
-    Q_EMIT rebooted(target, m_dhcpSwitched);
+    Q_EMIT rebooted(target, addressUnknownAfterReboot && addressUnknownAfterReboot());
     return true;
 }
 
@@ -209,65 +177,9 @@ bool UnitCommands::checksum()
         if (!unit)
             return false;
     }
-    if (m_connections.WaitForAck(m_connections.socket(*unit), 5, Command::Checksum) != AckResult::Ack)
+    if (m_connections.link(*unit).command(Command::Checksum, 5) != AckResult::Ack)
         return false;
     m_replies.checksumRequested();
-    return true;
-}
-
-bool UnitCommands::enterHistoryMode()
-{
-    wait::pump(10);
-    udppack *unit = connectedCurrent();
-    if (!unit)
-        return false;
-    m_op.log(QStringLiteral("Sent H Command to Vork Unit ") + unit->ip);
-    if (m_connections.WaitForAck(m_connections.socket(*unit), 3, Command::History) != AckResult::Ack)
-        return false;
-    m_op.log(QStringLiteral("History on"));
-    return true;
-}
-
-bool UnitCommands::leaveHistoryMode()
-{
-    udppack *unit = connectedCurrent();
-    if (!unit)
-        return false;
-    m_op.log(QStringLiteral("Sent History Quit Command to Vork Unit ") + unit->ip);
-    if (m_connections.WaitForAck(m_connections.socket(*unit), 3, Command::HistoryQuit) != AckResult::Ack)
-        return false;
-    m_op.log(QStringLiteral("History off"));
-    return true;
-}
-
-bool UnitCommands::enterSetupMode()
-{
-    udppack *unit = connectedCurrent();
-    if (!unit)
-        return false;
-    m_op.log(QStringLiteral("Sent S Command to Vork Unit ") + unit->ip);
-    const QString address = unit->ip;
-    if (m_connections.WaitForAck(m_connections.socket(*unit), 3, Command::Setup) != AckResult::Ack) {
-        m_op.log(QStringLiteral("Ack not received"));
-        return false;
-    }
-    m_op.log(QStringLiteral("Setup mode on"));
-    if (m_setupUpload) {
-        if (udppack *again = connectedCurrent(); again && again->ip == address)
-            upload(*again);
-    }
-    return true;
-}
-
-bool UnitCommands::leaveSetupMode()
-{
-    udppack *unit = connectedCurrent();
-    if (!unit)
-        return false;
-    m_op.log(QStringLiteral("Sent Q Command to Vork Unit ") + unit->ip);
-    if (m_connections.WaitForAck(m_connections.socket(*unit), 3, Command::Quit) != AckResult::Ack)
-        return false;
-    m_op.log(QStringLiteral("Setup off"));
     return true;
 }
 

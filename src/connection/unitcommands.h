@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace vork {
@@ -16,37 +17,24 @@ class Operator;
 class UnitTable;
 struct udppack;
 
-// The one-command actions on the current unit and the unit modes that follow
-// the pages: setup mode on the SETUP page, history mode on the HISTORY page.
+// The one-command actions on the current unit: erase, reboot, checksum.
 class UnitCommands : public QObject
 {
     Q_OBJECT
 public:
     enum class Erase { Setup, History, Persistent };
-    // How long the setup record may take to follow the acknowledgement of 'U'.
-    static constexpr int setupRecordWaitMs = 3000;
 
     UnitCommands(Operator &op, UnitTable &units, ConnectionManager &connections, CommandReplies &replies,
                  OperationGate &gate, QObject *parent = nullptr);
 
     // The unit's answer, or nothing when the erase was not sent (declined, no unit, busy).
-    std::optional<AckResult> erase(Erase what);
+    // setupErased runs on the unit, still inside the operation, once its setup erase is acknowledged.
+    std::optional<AckResult> erase(Erase what, const std::function<void(udppack &unit)> &setupErased = {});
     bool reboot();
     bool checksum();
-    // 'U': the unit answers with its setup record; returns once the record came (or not).
-    bool uploadSetup();
 
-    bool enterHistoryMode();
-    bool leaveHistoryMode();
-    bool enterSetupMode();
-    bool leaveSetupMode();
-
-    // Run the setup upload as soon as setup mode is on (the " Setup Upload" option).
-    void setSetupUploadOption(bool on) { m_setupUpload = on; }
-    // A setup download switched DHCP on, so a reboot must search the whole network;
-    // every page change clears it.
-    void setDhcpSwitched(bool on) { m_dhcpSwitched = on; }
-    bool dhcpSwitched() const { return m_dhcpSwitched; }
+    // Whether the unit's address after a reboot is unknown, so it is searched for everywhere.
+    std::function<bool()> addressUnknownAfterReboot;
 
     static QString eraseQuestion(Erase what);
     static QString rebootQuestion(const QString &address);
@@ -58,7 +46,6 @@ Q_SIGNALS:
 
 private:
     udppack *connectedCurrent() const;
-    bool upload(udppack &unit);
     // The unit an operation holds, found again after a question (and still connected when
     // mustBeOpen); logs "connection lost" when it is not.
     udppack *stillThere(const ScopedOperation &operation, bool mustBeOpen);
@@ -69,8 +56,6 @@ private:
     CommandReplies &m_replies;
     OperationGate &m_gate;
     bool m_checksumDontAsk = false; // "Don't ask again." of the checksum question, for the run
-    bool m_dhcpSwitched = false;
-    bool m_setupUpload = false;
 };
 
 // The address text inside a setup record (offset 24, 16 bytes), or empty.

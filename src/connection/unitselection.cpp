@@ -54,7 +54,7 @@ bool UnitSelection::clickConnect(const QString &ip)
         return false;
     }
     const quint64 link = clicked.link;
-    const bool ok = m_connections.Connect_or_timeout(5);
+    const bool ok = m_connections.connectCurrent(5);
     const int now = m_units.findByLink(link);
     if (ok && now >= 0) {
         m_units.setConnectedIndex(now);
@@ -93,7 +93,7 @@ bool UnitSelection::prepareMenuUnit(const QString &ip, bool isDisconnect, bool n
     m_units.setCurrent(&unit);
     if (!needsConnection || (unit.connected && m_connections.isOpen(&unit)))
         return true;
-    if (m_connections.Connect_or_timeout(50))
+    if (m_connections.connectCurrent(50))
         return true;
     m_op.error(menuConnectFailure(ip));
     return false;

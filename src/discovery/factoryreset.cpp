@@ -1,5 +1,7 @@
 #include "discovery/factoryreset.h"
 
+#include "connection/commands.h"
+#include "connection/directlink.h"
 #include "core/address.h"
 #include "core/boundedwait.h"
 #include "core/operator.h"
@@ -9,35 +11,12 @@
 #include "unit/unittable.h"
 
 #include <QPointer>
-#include <QTcpSocket>
 
 namespace vork {
 
 namespace {
-constexpr char ackByte = 6;
 constexpr int maxRetries = 100; // "Try again?" answered Yes this often is enough
 } // namespace
-
-bool sendAndAwaitAck(QTcpSocket &socket, char command, int turns, int turnMs)
-{
-    QPointer<QTcpSocket> s(&socket);
-    // A late or doubled answer to the previous command is not this one's.
-    s->readAll();
-    s->write(QByteArray(1, command));
-    s->flush();
-    for (int i = 0; i < turns; ++i) {
-        wait::until([&] { return !s || s->bytesAvailable() > 0 || s->state() != QAbstractSocket::ConnectedState; },
-                    turnMs);
-        if (!s || s->state() != QAbstractSocket::ConnectedState)
-            return s && s->bytesAvailable() > 0 && s->peek(1).at(0) == ackByte;
-        if (s->bytesAvailable() > 0) {
-            char first = 0;
-            s->getChar(&first);
-            return first == ackByte;
-        }
-    }
-    return false;
-}
 
 FactoryReset::FactoryReset(Operator &op, TBroadcast &transport, DiscoveryCycle &cycle, QObject *parent)
     : QObject(parent), m_op(op), m_transport(transport), m_cycle(cycle)
@@ -107,19 +86,15 @@ FactoryReset::Result FactoryReset::resetByAddress(const QString &address)
     }
 
     m_target = address;
-    QTcpSocket socket;
-    socket.connectToHost(address, port);
-    wait::until([&] { return socket.state() == QAbstractSocket::ConnectedState
-                             || socket.state() == QAbstractSocket::UnconnectedState; },
-                connectMs);
+    DirectLink link;
     Result result = Result::Restored;
-    if (socket.state() != QAbstractSocket::ConnectedState) {
+    if (!link.open(address, port, connectMs)) {
         m_op.log(QStringLiteral("Factory reset: cannot connect to ") + address + QLatin1Char(':')
                  + QString::number(port));
         result = Result::ConnectFailed;
     } else {
         for (char command : {'S', 'c'}) {
-            if (!sendAndAwaitAck(socket, command, ackTurns, ackTurnMs)) {
+            if (!link.commandAcked(command, ackTurns, ackTurnMs)) {
                 m_op.log(QStringLiteral("Factory reset of ") + address + QStringLiteral(" stopped: no acknowledgement to ")
                          + QLatin1Char(command));
                 result = Result::Stopped;
@@ -127,11 +102,10 @@ FactoryReset::Result FactoryReset::resetByAddress(const QString &address)
             }
         }
         if (result == Result::Restored) {
-            socket.write("R");
-            socket.flush();
+            link.send(QByteArray(1, static_cast<char>(Command::Reboot)));
             m_op.information(restoredText(address));
         }
-        socket.close();
+        link.close();
     }
     m_target.clear();
     m_op.setBusy(false);
@@ -177,34 +151,25 @@ ConnectAndReboot::Result ConnectAndReboot::run(const QString &address)
         ~Busy() { op.setBusy(false); }
     } busy{m_op};
 
-    if (QPointer<QTcpSocket> current = currentSocket ? currentSocket() : nullptr) {
-        current->write("C");
-        current->flush();
-        for (int i = 0; i < turns && current && current->state() != QAbstractSocket::UnconnectedState; ++i)
-            wait::until([&] { return !current || current->state() == QAbstractSocket::UnconnectedState; }, turnMs);
+    if (closeCurrent) {
+        const bool closed = closeCurrent(turns, turnMs);
         if (!self)
             return Result::CloseFailed;
-        if (current && current->state() != QAbstractSocket::UnconnectedState) {
+        if (!closed) {
             m_op.warning(QStringLiteral("Failed to Close the Socket. Reboot aborted"));
             return Result::CloseFailed;
         }
     }
 
-    QTcpSocket client;
-    client.connectToHost(address, port);
-    for (int i = 0; i < turns && client.state() != QAbstractSocket::ConnectedState; ++i) {
-        if (client.state() == QAbstractSocket::UnconnectedState)
-            client.connectToHost(address, port); // refused at once: try again next turn
-        wait::until([&] { return client.state() == QAbstractSocket::ConnectedState; }, turnMs);
-        if (!self)
-            return Result::ConnectFailed;
-    }
+    DirectLink client;
+    const bool open = client.openRetrying(address, port, turns, turnMs);
+    if (!self)
+        return Result::ConnectFailed;
     Result result;
-    if (client.state() == QAbstractSocket::ConnectedState) {
+    if (open) {
         if (greeting && m_units.current())
-            client.write(greeting(*m_units.current()));
-        client.write("R");
-        client.flush();
+            client.send(greeting(*m_units.current()));
+        client.send(QByteArray(1, static_cast<char>(Command::Reboot)));
         m_op.information(QStringLiteral("Reboot successful for Vork Unit ") + address);
         result = Result::Rebooted;
     } else {

@@ -8,8 +8,6 @@
 
 #include <functional>
 
-class QTcpSocket;
-
 namespace vork {
 
 class DiscoveryCycle;
@@ -17,11 +15,6 @@ class Operator;
 class TBroadcast;
 class UnitTable;
 struct udppack;
-
-// Waits for one byte on a socket that nobody else reads: true when the first
-// byte to come is the acknowledgement; bytes left from earlier replies are
-// dropped before the command goes out.
-bool sendAndAwaitAck(QTcpSocket &socket, char command, int turns, int turnMs);
 
 // "Reset specified unit to factory defaults": by address over TCP (setup mode,
 // erase the setup, reboot) or by MAC with the UDP request, whose answer the
@@ -81,8 +74,9 @@ public:
 
     ConnectAndReboot(Operator &op, UnitTable &units, QObject *parent = nullptr);
 
-    // The current unit's socket while its connection is open, else null.
-    std::function<QTcpSocket *()> currentSocket;
+    // Sends the close command on the current unit's open connection and waits up to turns
+    // waits of turnMs for it to close: false when it stays open (true when none was open).
+    std::function<bool(int turns, int turnMs)> closeCurrent;
     // What the borrowed client sends on connecting for the current unit (its login, when it needs one).
     std::function<QByteArray(const udppack &current)> greeting;
     quint16 port = commandPort;

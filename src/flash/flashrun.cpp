@@ -236,7 +236,7 @@ FlashRun::Turn FlashRun::unitTurn(ScopedOperation &operation, int selectedCount)
     };
 
     if (!connections.isOpen(u)) {
-        const bool up = connections.Connect_or_timeout(m_t.connectMs);
+        const bool up = connections.connectCurrent(m_t.connectMs);
         u = unitOf(operation);
         if (!up || !u) {
             add(dateTimeStamp(now()) + QStringLiteral(" Cannot Flash - Failed to Connect to Vork Unit ") + ip);
@@ -386,7 +386,7 @@ void FlashRun::endTurn(ScopedOperation &operation)
     Q_EMIT m_services.units().selectionChanged();
     if (u->connected) {
         const QString ip = u->ip;
-        connections.Exit_socket(u);
+        connections.exitUnit(u);
         // The unit closes its end after acknowledging; bounded.
         UnitTable &units = m_services.units();
         wait::until([&] {

@@ -14,10 +14,10 @@
 #include <cstdint>
 #include <functional>
 
-class QTcpSocket;
 
 namespace vork {
 
+class LineStream;
 class ScopedOperation;
 class UnitServices;
 struct udppack;
@@ -168,7 +168,7 @@ private:
     Turn unitTurn(ScopedOperation &operation, int selectedCount);
     void flashUnit(ScopedOperation &operation, Outcome &outcome, std::uint8_t command);
     bool transfer(ScopedOperation &operation, Outcome &outcome);
-    LineResult sendLine(ScopedOperation &operation, QTcpSocket *socket, const QString &ip, const QString &line);
+    LineResult sendLine(ScopedOperation &operation, LineStream &stream, const QString &ip, const QString &line);
     bool rebootWait(ScopedOperation &operation, const QString &ip);
     bool refreshIdentity(ScopedOperation &operation, Outcome &outcome, const QString &ip);
     void complete(ScopedOperation &operation, Outcome &outcome);

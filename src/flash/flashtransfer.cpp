@@ -4,7 +4,6 @@
 
 #include "connection/connectionmanager.h"
 #include "connection/operation.h"
-#include "connection/unitclient.h"
 #include "core/boundedwait.h"
 #include "core/operator.h"
 #include "core/pinger.h"
@@ -19,7 +18,6 @@
 #include <QDeadlineTimer>
 #include <QLocale>
 #include <QPointer>
-#include <QTcpSocket>
 #include <QTimer>
 
 #include <optional>
@@ -27,19 +25,6 @@
 namespace vork {
 
 namespace {
-
-// While a transfer runs, the unit's socket is read here alone.
-class ReadHold
-{
-public:
-    explicit ReadHold(ConnectionManager &c) : m_c(c) { m_c.holdReads(true); }
-    ~ReadHold() { m_c.holdReads(false); }
-    ReadHold(const ReadHold &) = delete;
-    ReadHold &operator=(const ReadHold &) = delete;
-
-private:
-    ConnectionManager &m_c;
-};
 
 constexpr std::uint8_t cancelByte = 0x18;
 constexpr std::uint8_t verifyFaultByte = 0x16;
@@ -82,7 +67,7 @@ void FlashRun::flashUnit(ScopedOperation &operation, Outcome &outcome, std::uint
     setStatus(flashstatus::rowAdded(0));
     setPhase(ip, Phase::Erasing);
 
-    const AckResult erased = connections.WaitForAck(connections.socket(*u), m_t.eraseAckSeconds, static_cast<Command>(command));
+    const AckResult erased = connections.link(*u).command(static_cast<Command>(command), m_t.eraseAckSeconds);
     u = unitOf(operation);
     if (erased != AckResult::Ack || !u) {
         setStatus(flashstatus::eraseNotAcknowledged(m_rows.last().status));
@@ -123,7 +108,7 @@ bool FlashRun::transfer(ScopedOperation &operation, Outcome &outcome)
 
     if (u && !connections.isOpen(u)) {
         m_services.units().setCurrent(u);
-        connections.Connect_or_timeout(m_t.connectMs);
+        connections.connectCurrent(m_t.connectMs);
         u = unitOf(operation);
         if (u)
             operation.hold(*u, connections);
@@ -143,8 +128,8 @@ bool FlashRun::transfer(ScopedOperation &operation, Outcome &outcome)
         setPhase(ip, Phase::Downloading);
         op.log(QStringLiteral("Flashing ") + QString::number(total) + QStringLiteral(" Lines to Unit ") + ip);
         Q_EMIT lineProgress(ip, 0, total);
-        ReadHold hold(connections);
-        const QPointer<QTcpSocket> socket = connections.socket(*u);
+        // While the lines go, the unit's answers are read by the stream alone.
+        LineStream stream(connections.link(*u));
         // One line per turn; each turn removes a line or ends the loop.
         while (!m_lines.isEmpty()) {
             if (m_abort) {
@@ -155,7 +140,7 @@ bool FlashRun::transfer(ScopedOperation &operation, Outcome &outcome)
                 failed = true;
                 break;
             }
-            if (sendLine(operation, socket, ip, m_lines.first()) != LineResult::Accepted) {
+            if (sendLine(operation, stream, ip, m_lines.first()) != LineResult::Accepted) {
                 failed = true;
                 break;
             }
@@ -192,7 +177,7 @@ bool FlashRun::transfer(ScopedOperation &operation, Outcome &outcome)
         op.log(QStringLiteral("Sending x command - flash abort"));
         u = unitOf(operation);
         if (u && connections.isOpen(u))
-            connections.WaitForAck(connections.socket(*u), m_t.abortAckSeconds, Command::FlashAbort);
+            connections.link(*u).command(Command::FlashAbort, m_t.abortAckSeconds);
     } else if (!m_unitDontReboot && !failed) {
         setPhase(ip, Phase::Rebooting);
     }
@@ -207,12 +192,11 @@ bool FlashRun::transfer(ScopedOperation &operation, Outcome &outcome)
     return !failed;
 }
 
-FlashRun::LineResult FlashRun::sendLine(ScopedOperation &operation, QTcpSocket *socketPtr, const QString &ip,
+FlashRun::LineResult FlashRun::sendLine(ScopedOperation &operation, LineStream &stream, const QString &ip,
                                         const QString &line)
 {
     Q_UNUSED(operation);
     Operator &op = m_services.op();
-    const QPointer<QTcpSocket> socket(socketPtr);
     op.log(line);
     const QByteArray padded = paddedFlashLine(line);
     m_bytesSent += padded.size();
@@ -243,46 +227,29 @@ FlashRun::LineResult FlashRun::sendLine(ScopedOperation &operation, QTcpSocket *
                     ConnectionManager::lostText() + QStringLiteral(" at line ") + lineNo);
     };
 
-    if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+    if (!stream.isOpen())
         return lost();
     // A byte that came after the last answer answers no line of ours: it must not pass for this one's.
-    if (const qint64 stray = socket->bytesAvailable(); stray > 0) {
-        socket->read(stray);
+    if (const qint64 stray = stream.dropStray(); stray > 0) {
         op.log(QStringLiteral("Discarded ") + QString::number(stray) + QStringLiteral(" stray byte(s) from Vork Unit ")
                + ip + QStringLiteral(" before line ") + QString::number(m_acknowledged + 1));
     }
-    socket->write(padded);
 
     QDeadlineTimer deadline(m_t.lineDeadlineMs, Qt::PreciseTimer);
     bool graceStarted = false;
+    bool resend = false;
     int naks = 0;
+    const auto interrupted = [&] { return m_abort && !graceStarted; };
     // Each turn ends with an answer, the close, the deadline, or the one-time abort grace.
-    for (;;) {
+    for (bool first = true;; first = false) {
+        const int remaining = int(qMax<qint64>(0, deadline.remainingTime()));
+        const LineAnswer got = first || resend ? stream.sendLine(padded, remaining, interrupted)
+                                               : stream.awaitAnswer(remaining, interrupted);
+        resend = false;
         std::optional<std::uint8_t> answer;
-        bool closed = false;
-        const auto done = [&] {
-            if (answer || closed)
-                return true;
-            if (!socket) {
-                closed = true;
-                return true;
-            }
-            while (socket->bytesAvailable() > 0) {
-                char b = 0;
-                if (socket->read(&b, 1) != 1)
-                    break;
-                if (b != 0) { // zero bytes are no answer
-                    answer = std::uint8_t(b);
-                    return true;
-                }
-            }
-            if (socket->state() != QAbstractSocket::ConnectedState) {
-                closed = true;
-                return true;
-            }
-            return m_abort && !graceStarted;
-        };
-        wait::until(done, int(qMax<qint64>(0, deadline.remainingTime())), 1);
+        if (got.kind == LineAnswer::Kind::Answer)
+            answer = got.byte;
+        const bool closed = got.kind == LineAnswer::Kind::Closed;
 
         if (answer) {
             switch (*answer) {
@@ -299,9 +266,9 @@ FlashRun::LineResult FlashRun::sendLine(ScopedOperation &operation, QTcpSocket *
                 if (naks > maxResends)
                     return fail({}, {}, QStringLiteral("Line ") + lineNo + QStringLiteral(" nacked ") + QString::number(naks)
                                             + QStringLiteral(" times"));
-                if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+                if (!stream.isOpen())
                     return lost();
-                socket->write(padded);
+                resend = true;
                 continue;
             case cancelByte:
                 return fail(QStringLiteral(" Flash canceled by Vork Unit ") + ip,
@@ -359,8 +326,7 @@ bool FlashRun::rebootWait(ScopedOperation &operation, const QString &ip)
                + QStringLiteral(" Ping(s)"));
     // The rebooted unit's connection is gone; from here on the unit is found without one.
     if (udppack *u = unitOf(operation)) {
-        if (UnitClient *c = connections.existingClient(*u))
-            c->close();
+        connections.link(*u).close();
     }
     const int i = m_services.units().findByIP(ip);
     if (i >= 0)

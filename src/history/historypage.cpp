@@ -1,13 +1,12 @@
 #include "history/historypage.h"
 
-#include "connection/unitcommands.h"
 #include "history/historyretrieval.h"
 #include "services/unitservices.h"
 
 namespace vork {
 
 HistoryPageController::HistoryPageController(UnitServices &services)
-    : m_services(services), m_retrieval(std::make_unique<HistoryRetrieval>(services))
+    : m_services(services), m_mode(services), m_retrieval(std::make_unique<HistoryRetrieval>(services))
 {
 }
 
@@ -24,16 +23,16 @@ bool HistoryPageController::holdsPage() const
     return m_retrieval->running();
 }
 
-void HistoryPageController::left(Page)
+void HistoryPageController::left(Page to)
 {
     m_retrieval->pageLeft();
-    m_services.commands().leaveHistoryMode();
+    m_mode.leave(to);
 }
 
 void HistoryPageController::entered(Page)
 {
     m_retrieval->pageEntered();
-    m_services.commands().enterHistoryMode();
+    m_mode.enter();
     m_retrieval->historyModeEntered();
 }
 
@@ -41,7 +40,7 @@ void HistoryPageController::closingUnit()
 {
     m_retrieval->endLocally();
     m_retrieval->pageLeft();
-    m_services.commands().leaveHistoryMode();
+    m_mode.leave(pages::history);
 }
 
 } // namespace vork

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "history/historymode.h"
 #include "services/pagecontroller.h"
 
 #include <memory>
@@ -22,6 +23,7 @@ public:
     ~HistoryPageController() override;
 
     HistoryRetrieval &retrieval() { return *m_retrieval; }
+    HistoryMode &mode() { return m_mode; }
 
     Page page() const override { return pages::history; }
     bool allowsChange(Page from, Page to) override;
@@ -32,6 +34,7 @@ public:
 
 private:
     UnitServices &m_services;
+    HistoryMode m_mode;
     std::unique_ptr<HistoryRetrieval> m_retrieval;
 };
 

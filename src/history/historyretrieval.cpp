@@ -1,8 +1,9 @@
 #include "history/historyretrieval.h"
 
+#include "history/historymode.h"
+
 #include "connection/connectionmanager.h"
 #include "connection/operation.h"
-#include "connection/unitclient.h"
 #include "core/boundedwait.h"
 #include "core/operator.h"
 #include "services/unitservices.h"
@@ -10,7 +11,6 @@
 #include "unit/unittable.h"
 
 #include <QPointer>
-#include <QTcpSocket>
 
 #include <utility>
 
@@ -54,8 +54,7 @@ HistoryRetrieval::HistoryRetrieval(UnitServices &services, QObject *parent)
         // A packet still coming in on a slow link is a sign of life; one that stops is
         // given up by the link itself soon after.
         if (udppack *unit = target(); unit && !m_aborting) {
-            UnitClient *c = m_services.connections().existingClient(*unit);
-            if (c && c->assembler().inBlock()) {
+            if (m_services.connections().link(*unit).receivingBlock()) {
                 m_silence.start(m_silenceMs);
                 return;
             }
@@ -278,16 +277,15 @@ HistoryRetrieval::Start HistoryRetrieval::start(bool next)
            + QString::number(historyFlags(request)) + QStringLiteral(" Records ") + QString::number(m_wanted));
     m_requested = request.wanted;
 
-    m_services.connections().settle(*unit);
+    if (unit)
+        m_services.connections().link(*unit).settle();
     unit = connectedCurrent();
-    QTcpSocket *socket = unit ? m_services.connections().socket(*unit) : nullptr;
-    if (!socket || socket->write(bytes) != bytes.size()) {
+    if (!unit || !m_services.connections().link(*unit).send(bytes)) {
         op.log(QStringLiteral("History request to Vork Unit ") + m_address + QStringLiteral(" not sent"));
         setFilterEnabled(true);
         setProgress(0);
         return Start::SendFailed;
     }
-    socket->flush();
     m_operation = std::move(operation);
     m_running = true;
     m_silence.start(m_silenceMs);
@@ -297,12 +295,8 @@ HistoryRetrieval::Start HistoryRetrieval::start(bool next)
 
 bool HistoryRetrieval::reenterMode(udppack &unit)
 {
-    Operator &op = m_services.op();
-    op.log(QStringLiteral("Sent H Command to Vork Unit ") + unit.ip);
-    const AckResult a = m_services.connections().WaitForAck(m_services.connections().socket(unit), 3, Command::History);
-    if (a != AckResult::Ack)
+    if (HistoryMode(m_services).enterOn(unit) != AckResult::Ack)
         return false;
-    op.log(QStringLiteral("History on"));
     m_modeLeft = false;
     return true;
 }
@@ -315,10 +309,7 @@ void HistoryRetrieval::abort()
     op.tone(Tone::Button);
     m_aborting = true;
     if (udppack *unit = target()) {
-        if (QTcpSocket *socket = m_services.connections().socket(*unit)) {
-            socket->write(QByteArray(1, static_cast<char>(Command::Quit)));
-            socket->flush();
-        }
+        m_services.connections().link(*unit).send(Command::Quit);
     }
     // An ACK inside the pause ends the retrieval only after the abort is logged.
     m_holdEnd = true;
@@ -521,16 +512,16 @@ void HistoryRetrieval::stopSilentUnit()
     if (!unit)
         return;
     ConnectionManager &c = m_services.connections();
-    const QPointer<QTcpSocket> socket = c.socket(*unit);
-    if (!socket)
+    const UnitLink link = c.link(*unit);
+    if (!link)
         return;
     m_modeLeft = true;
     m_services.op().log(QStringLiteral("Sent Q Command to Vork Unit ") + m_address);
-    c.WaitForAck(socket, 3, Command::Quit);
-    if (!socket)
+    link.command(Command::Quit, 3);
+    if (!link)
         return;
     m_services.op().log(QStringLiteral("Sent History Quit Command to Vork Unit ") + m_address);
-    if (c.WaitForAck(socket, 3, Command::HistoryQuit) == AckResult::Ack)
+    if (link.command(Command::HistoryQuit, 3) == AckResult::Ack)
         m_services.op().log(QStringLiteral("History off"));
 }
 

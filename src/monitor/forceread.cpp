@@ -8,7 +8,6 @@
 #include "unit/unittable.h"
 
 #include <QPointer>
-#include <QTcpSocket>
 
 namespace vork {
 
@@ -178,13 +177,12 @@ void ForceRead::forceOnce()
 
     unit = operation.unit(units, connections);
     const AckResult command =
-        unit ? connections.WaitForAck(connections.socket(*unit), commandAckSeconds, Command::ForceRead)
-             : AckResult::Closed;
+        unit ? connections.link(*unit).command(Command::ForceRead, commandAckSeconds) : AckResult::Closed;
     if (!self)
         return;
     unit = operation.unit(units, connections);
-    QTcpSocket *socket = unit ? connections.socket(*unit) : nullptr;
-    if (command != AckResult::Ack || !socket || socket->state() != QAbstractSocket::ConnectedState) {
+    const UnitLink link = unit ? connections.link(*unit) : UnitLink();
+    if (command != AckResult::Ack || !link.isOpen()) {
         // Acknowledged, but the link went with it: the unit is gone all the same.
         m_answer = command == AckResult::Ack ? AckResult::Closed : command;
         m_forcing = false;
@@ -196,8 +194,7 @@ void ForceRead::forceOnce()
     // The block goes on its own: its acknowledgement is awaited without another command.
     const char block[] = {static_cast<char>(reader), static_cast<char>(label & 0xFF),
                           static_cast<char>((label >> 8) & 0xFF)};
-    socket->write(block, sizeof block);
-    const AckResult blockAnswer = connections.WaitForAck(socket, blockAckSeconds, Command::NoCommand);
+    const AckResult blockAnswer = link.data(QByteArray(block, sizeof block), blockAckSeconds);
     if (!self)
         return;
     m_forcing = false;

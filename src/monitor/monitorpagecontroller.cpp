@@ -22,20 +22,20 @@ bool MonitorPageController::allowsChange(Page from, Page to)
 
 void MonitorPageController::entered(Page)
 {
-    m_session.monitorOn();
+    m_session.enter();
 }
 
 void MonitorPageController::left(Page to)
 {
     m_photoEyes.stop();
-    m_session.monitorOff(to);
+    m_session.leave(to);
 }
 
 void MonitorPageController::closingUnit()
 {
     m_photoEyes.stop();
     m_forceRead.stopTest();
-    m_session.monitorOff(pages::monitor);
+    m_session.leave(pages::monitor);
 }
 
 } // namespace vork

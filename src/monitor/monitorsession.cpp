@@ -1,7 +1,6 @@
 #include "monitor/monitorsession.h"
 
 #include "connection/connectionmanager.h"
-#include "connection/unitclient.h"
 #include "core/boundedwait.h"
 #include "core/operator.h"
 #include "discovery/discoverycycle.h"
@@ -11,7 +10,6 @@
 
 #include <QPointer>
 #include <QTime>
-#include <QTcpSocket>
 
 namespace vork {
 
@@ -154,7 +152,7 @@ bool MonitorSession::switchOn(udppack &unit, bool first)
         return false;
     }
     op.log(QStringLiteral("Connecting to Vork Unit ") + ip);
-    const bool connected = connections.Connect_or_timeout(monitorConnectMs);
+    const bool connected = connections.connectCurrent(monitorConnectMs);
     int index = units.findByLink(link);
     if (index < 0)
         return false;
@@ -166,7 +164,7 @@ bool MonitorSession::switchOn(udppack &unit, bool first)
     }
     op.log(QStringLiteral("Sent M Command to Vork Unit ") + ip);
     const AckResult answer =
-        connections.WaitForAck(connections.socket(units.unit(index)), monitorAckSeconds, Command::Monitor);
+        connections.link(units.unit(index)).command(Command::Monitor, monitorAckSeconds);
     index = units.findByLink(link);
     if (index < 0)
         return false;
@@ -206,7 +204,7 @@ void MonitorSession::monitorOff(Page to)
         const QString ip = unit.ip;
         op.log(QStringLiteral("Sent Q Command to Vork Unit ") + ip);
         units.setCurrent(&unit);
-        if (connections.WaitForAck(connections.socket(unit), quitWaitMs / 1000, Command::Quit) == AckResult::Ack)
+        if (connections.link(unit).command(Command::Quit, quitWaitMs / 1000) == AckResult::Ack)
             op.log(QStringLiteral("Monitor off"));
         const int again = units.findByLink(link);
         if (again >= 0)
@@ -222,13 +220,9 @@ void MonitorSession::monitorOff(Page to)
             continue;
         udppack &unit = units.unit(index);
         const bool closeIt = link != currentLink || (to == pages::discover && monitored > 1);
-        const QPointer<UnitClient> client = connections.existingClient(unit);
-        if (!closeIt || !client || !client->isOpen())
+        if (!closeIt || !connections.isOpen(&unit))
             continue;
-        client->socket()->disconnectFromHost();
-        wait::until([&] { return !client || !client->isOpen(); }, disconnectWaitMs);
-        if (client && client->isOpen())
-            client->close();
+        connections.link(unit).hangUp(disconnectWaitMs);
         const int again = units.findByLink(link);
         if (again >= 0)
             units.unit(again).connected = false;

@@ -3,6 +3,7 @@
 #include "connection/replyrouter.h"
 #include "unit/eventrecord.h"
 #include "services/pagecontroller.h"
+#include "services/unitmode.h"
 
 #include <QObject>
 #include <QString>
@@ -47,7 +48,7 @@ QStringList monitorHeaderCells();
 // Monitor mode for every unit of the active list: switched on when the MONITOR
 // page opens and off when it is left; every live record ('M') updates its
 // unit's last values per reader and joins the rows the views show.
-class MonitorSession : public QObject, public ReplySink
+class MonitorSession : public QObject, public ReplySink, public UnitMode
 {
     Q_OBJECT
 public:
@@ -66,6 +67,13 @@ public:
     int notTried() const { return m_notTried; }
     // The quit to each monitored unit, then every unit but the current one closed.
     void monitorOff(Page to);
+    // The unit mode: true when at least one unit is monitored.
+    bool enter() override { return monitorOn() > 0; }
+    bool leave(Page to) override
+    {
+        monitorOff(to);
+        return true;
+    }
 
     int monitoredCount() const { return m_monitored; }
     // Units whose connection went while they were monitored, since monitor on.

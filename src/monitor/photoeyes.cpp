@@ -8,7 +8,6 @@
 #include "unit/unittable.h"
 
 #include <QPointer>
-#include <QTcpSocket>
 
 namespace vork {
 
@@ -55,8 +54,7 @@ bool PhotoEyes::send(char command)
     ConnectionManager &connections = m_services.connections();
     if (!unit || !connections.isOpen(unit))
         return false;
-    QTcpSocket *socket = connections.socket(*unit);
-    if (!socket || socket->write(QByteArray(1, command)) != 1)
+    if (!connections.link(*unit).send(QByteArray(1, command)))
         return false;
     m_services.op().log(QStringLiteral("Sent ") + QLatin1Char(command) + QStringLiteral(" Command to Vork Unit ")
                         + m_ip);

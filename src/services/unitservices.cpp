@@ -9,6 +9,7 @@
 #include "connection/unitclient.h"
 #include "connection/unitcommands.h"
 #include "connection/unitselection.h"
+#include "core/boundedwait.h"
 #include "core/operator.h"
 #include "core/ports.h"
 #include "discovery/arpcache.h"
@@ -22,7 +23,6 @@
 #include "unit/unitrules.h"
 #include "unit/unittable.h"
 
-#include <QTcpSocket>
 
 namespace vork {
 
@@ -47,23 +47,22 @@ UnitServices::UnitServices(Operator &op, QObject *parent)
     connect(m_commands, &UnitCommands::rebooted, this, &UnitServices::rediscover);
     m_unicast = new UnicastCommands(op, *m_transport, *m_cycle, *m_units, this);
     m_unicast->closeConnection = [this](udppack &unit) {
-        if (UnitClient *c = m_connections->existingClient(unit); c && c->isOpen())
-            c->close();
+        if (m_connections->isOpen(&unit))
+            m_connections->link(unit).close();
     };
 
     const auto ping = [this](const QString &host, int ms) { return m_pinger->ping(host, ms, false); };
     m_arp = std::make_unique<ArpCache>(op);
     m_setIp = new SetIp(op, *m_transport, *m_cycle, *m_arp, this);
     m_setIp->ping = ping;
-    m_setIp->closeConnection = [this] { m_connections->CloseSocket(); };
+    m_setIp->closeConnection = [this] { m_connections->closeCurrent(); };
     m_setIp->closeOpenUnits = [this] {
         // Each unit closes on its own connection; the table is walked again after every wait.
         for (int i = 0; i < m_units->count(); ++i) {
             udppack &u = m_units->unit(i);
             if (!m_connections->isOpen(&u))
                 continue;
-            if (QTcpSocket *s = m_connections->socket(u))
-                m_connections->WaitForAck(s, 5, Command::Close);
+            m_connections->link(u).command(Command::Close, 5);
         }
     };
     m_factoryReset = new FactoryReset(op, *m_transport, *m_cycle, this);
@@ -72,9 +71,16 @@ UnitServices::UnitServices(Operator &op, QObject *parent)
     m_connectAndReboot->greeting = [](const udppack &u) {
         return loginRequired(u) ? authenticationText() : QByteArray();
     };
-    m_connectAndReboot->currentSocket = [this]() -> QTcpSocket * {
+    m_connectAndReboot->closeCurrent = [this](int turns, int turnMs) {
         udppack *u = m_units->current();
-        return u && m_connections->isOpen(u) ? m_connections->socket(*u) : nullptr;
+        if (!u || !m_connections->isOpen(u))
+            return true;
+        // The close command without its acknowledgement wait: the unit's close is what counts.
+        const UnitLink link = m_connections->link(*u);
+        link.send(Command::Close);
+        for (int i = 0; i < turns && link.isOpen(); ++i)
+            wait::until([&] { return !link.isOpen(); }, turnMs);
+        return !link.isOpen();
     };
 }
 

@@ -8,7 +8,6 @@
 #include "unit/announcement.h"
 #include "unit/unittable.h"
 
-#include <QTcpSocket>
 
 namespace vork {
 
@@ -27,15 +26,16 @@ bool SetupClock::read()
     if (!operation.admitted() || !unit || !connections.isOpen(unit))
         return false;
     op.log(QStringLiteral("Sent T Command to Vork Unit ") + unit->ip);
-    if (connections.WaitForAck(connections.socket(*unit), ackSeconds, Command::ClockRead) != AckResult::Ack) {
+    if (connections.link(*unit).command(Command::ClockRead, ackSeconds) != AckResult::Ack) {
         op.tone(Tone::Error);
         return false;
     }
     return true;
 }
 
-bool SetupClock::set(const QDateTime &t)
+SetupClock::SetOutcome SetupClock::setClock(const QDateTime &t)
 {
+    using Step = SetOutcome::Step;
     Operator &op = m_services.op();
     ConnectionManager &connections = m_services.connections();
     UnitTable &units = m_services.units();
@@ -43,36 +43,35 @@ bool SetupClock::set(const QDateTime &t)
     // The pickers are checked before anything goes: the unit's clock holds years of its own range only.
     if (!t.isValid() || t.date().year() < firstYear || t.date().year() > lastYear) {
         op.tone(Tone::Error);
-        return false;
+        return {};
     }
     ScopedOperation operation(m_services.operations(), op, QStringLiteral("Clock"));
     udppack *unit = units.current();
     if (!operation.admitted() || !unit || !connections.isOpen(unit))
-        return false;
+        return {};
     operation.hold(*unit, connections);
     const QString address = unit->ip;
     op.log(QStringLiteral("Sent t Command to Vork Unit ") + address);
-    if (connections.WaitForAck(connections.socket(*unit), ackSeconds, Command::ClockSet) != AckResult::Ack) {
+    if (const AckResult a = connections.link(*unit).command(Command::ClockSet, ackSeconds); a != AckResult::Ack) {
         op.tone(Tone::Error);
-        return false;
+        return {Step::Command, a};
     }
     unit = operation.unit(units, connections);
-    QTcpSocket *socket = unit ? connections.socket(*unit) : nullptr;
-    if (!socket || socket->state() != QAbstractSocket::ConnectedState) {
+    const UnitLink link = unit ? connections.link(*unit) : UnitLink();
+    if (!link.isOpen()) {
         op.tone(Tone::Error);
-        return false;
+        return {Step::Block, AckResult::Closed};
     }
     QByteArray bytes;
     writeDtpack(bytes, dtpackFromDateTime(t));
-    socket->write(bytes);
-    op.log(QStringLiteral("Sent Updated Time Data to ") + address);
-    if (connections.WaitForAck(socket, ackSeconds, Command::NoCommand) != AckResult::Ack) {
+    if (const AckResult a = link.data(bytes, ackSeconds, QStringLiteral("Sent Updated Time Data to ") + address);
+        a != AckResult::Ack) {
         op.tone(Tone::Error);
-        return false;
+        return {Step::Block, a};
     }
     op.log(QStringLiteral("Vork Unit ") + address + QStringLiteral(" Date/Time set to \"") + CommandReplies::clockLabel(t)
            + QLatin1Char('"'));
-    return true;
+    return {Step::Done, AckResult::Ack};
 }
 
 } // namespace vork

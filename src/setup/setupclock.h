@@ -1,5 +1,7 @@
 #pragma once
 
+#include "connection/unitlink.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -18,8 +20,18 @@ public:
 
     // 'T' acknowledged; the clock follows as a reply.
     bool read();
+    // How a clock setting went: where it stopped, and the unit's answer there.
+    struct SetOutcome
+    {
+        enum class Step { NotSent, Command, Block, Done };
+        Step step = Step::NotSent; // NotSent: invalid time, no connected unit, or another operation runs
+        AckResult answer = AckResult::Closed;
+        bool ok() const { return step == Step::Done; }
+    };
+
     // The clock set to t and confirmed by the unit. An invalid time sends nothing.
-    bool set(const QDateTime &t);
+    bool set(const QDateTime &t) { return setClock(t).ok(); }
+    SetOutcome setClock(const QDateTime &t);
 
 private:
     UnitServices &m_services;

@@ -10,7 +10,6 @@
 #include "unit/unittable.h"
 
 #include <QPointer>
-#include <QTcpSocket>
 
 namespace vork {
 
@@ -59,7 +58,8 @@ SetupDownload::Result SetupDownload::download(const setuppack &edited)
         }
     }
     // The reboot after a download that switches DHCP on goes by announcement only.
-    m_services.commands().setDhcpSwitched(outgoing.ndhcp() && !m_received.ndhcp());
+    if (dhcpSwitched)
+        dhcpSwitched(outgoing.ndhcp() && !m_received.ndhcp());
 
     unit = operation.unit(units, connections);
     if (!unit)
@@ -67,21 +67,19 @@ SetupDownload::Result SetupDownload::download(const setuppack &edited)
     const QString address = unit->ip;
     const int version = versionNumber(unit->ver);
     op.log(QStringLiteral("Sent D Command to Vork Unit ") + address);
-    const AckResult accepted = connections.WaitForAck(connections.socket(*unit), ackSeconds, Command::SetupDownload);
+    const AckResult accepted = connections.link(*unit).command(Command::SetupDownload, ackSeconds);
     if (!self)
         return Result::NotAccepted;
     unit = operation.unit(units, connections);
-    QTcpSocket *socket = unit ? connections.socket(*unit) : nullptr;
-    if (accepted != AckResult::Ack || !socket || socket->state() != QAbstractSocket::ConnectedState)
+    const UnitLink link = unit ? connections.link(*unit) : UnitLink();
+    if (accepted != AckResult::Ack || !link.isOpen())
         return Result::NotAccepted;
 
     op.log(QStringLiteral("Vork Unit ready to receive config file"));
     // Older firmware keeps three fields a byte lower.
     setuppack wire = outgoing;
     shiftOlderLayout(wire, ShiftDirection::Sending, version);
-    socket->write(wire.bytes());
-    op.log(QStringLiteral("Config file sent"));
-    const AckResult stored = connections.WaitForAck(socket, ackSeconds, Command::NoCommand);
+    const AckResult stored = link.data(wire.bytes(), ackSeconds, QStringLiteral("Config file sent"));
     if (!self)
         return Result::NotConfirmed;
     if (stored != AckResult::Ack) {

@@ -31,6 +31,9 @@ public:
 
     explicit SetupDownload(UnitServices &services, QObject *parent = nullptr);
 
+    // Told before each download whether it switches DHCP on (the setup mode keeps it for a reboot).
+    std::function<void(bool switchedOn)> dhcpSwitched;
+
     // The record last received from the unit (or loaded, or confirmed): what changes are measured against.
     void setReceived(const setuppack &record) { m_received = record; }
     const setuppack &received() const { return m_received; }

@@ -8,36 +8,43 @@
 namespace vork {
 
 SetupPageController::SetupPageController(UnitServices &services)
-    : m_services(services), m_reply(services.op(), services.connections().replies())
+    : m_services(services), m_reply(services.op(), services.connections().replies()), m_setupMode(services)
 {
+    // A reboot after a download that switched DHCP on cannot know the unit's new address.
+    m_services.commands().addressUnknownAfterReboot = [this] { return m_setupMode.dhcpSwitched(); };
+}
+
+SetupPageController::~SetupPageController()
+{
+    m_services.commands().addressUnknownAfterReboot = nullptr;
 }
 
 void SetupPageController::pageChanged(Page, Page to)
 {
     // After any page change a reboot asks the unit's known address again.
-    m_services.commands().setDhcpSwitched(false);
+    m_setupMode.setDhcpSwitched(false);
     m_services.replies().setChecksumQuiet(to == pages::setup);
     if (to == pages::setup && m_opening)
         m_opening();
 }
 
-void SetupPageController::left(Page)
+void SetupPageController::left(Page to)
 {
-    m_services.commands().leaveSetupMode();
+    m_setupMode.leave(to);
     if (m_mode)
         m_mode(false);
 }
 
 void SetupPageController::entered(Page)
 {
-    const bool on = m_services.commands().enterSetupMode();
+    const bool on = m_setupMode.enter();
     if (m_mode)
         m_mode(on);
 }
 
 void SetupPageController::closingUnit()
 {
-    m_services.commands().leaveSetupMode();
+    m_setupMode.leave(pages::setup);
 }
 
 } // namespace vork

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/pagecontroller.h"
+#include "setup/setupmode.h"
 #include "setup/setupreply.h"
 
 #include <functional>
@@ -19,8 +20,10 @@ class SetupPageController : public PageController
 {
 public:
     explicit SetupPageController(UnitServices &services);
+    ~SetupPageController() override;
 
     SetupReply &reply() { return m_reply; }
+    SetupMode &mode() { return m_setupMode; }
     // The editor's side: cleared whenever the page opens (before setup mode is asked
     // for, so a record uploaded at once lands in a clear form), and told whether the
     // unit is in setup mode.
@@ -39,6 +42,7 @@ public:
 private:
     UnitServices &m_services;
     SetupReply m_reply;
+    SetupMode m_setupMode;
     std::function<void()> m_opening;
     std::function<void(bool)> m_mode;
 };

@@ -85,7 +85,7 @@ struct Fixture
         if (!server.listen(QHostAddress(address), commandPort))
             return false;
         addCurrentUnit(address);
-        return services.connections().Connect_or_timeout(2000);
+        return services.connections().connectCurrent(2000);
     }
     QStringList heard() const { return calls.filter(QStringLiteral(" heard ")); }
     QStringList actions() const
@@ -252,7 +252,7 @@ void TestPageRules::closingTheUnitLeavesTheShowingPagesMode()
     QVERIFY(f.connectCurrent(server, QStringLiteral("127.0.67.2")));
     f.rules.changed(Discover, Setup);
     f.calls.clear();
-    f.services.connections().CloseSocket();
+    f.services.connections().closeCurrent();
     QCOMPARE(f.actions(), QStringList{QStringLiteral("closing SETUP")});
 }
 

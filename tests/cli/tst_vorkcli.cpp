@@ -310,6 +310,13 @@ void TestVorkCli::unitCommands_data()
     QTest::newRow("erase history") << QStringList{QStringLiteral("erase"), QStringLiteral("history"), QStringLiteral("--yes"),
                                                   QStringLiteral("127.0.11.2")}
                                    << "Erased history of Vork Unit 127.0.11.2" << QByteArray("ShQC");
+    // The erased setup is uploaded at once, as the SETUP page does.
+    QTest::newRow("erase setup") << QStringList{QStringLiteral("erase"), QStringLiteral("setup"), QStringLiteral("--yes"),
+                                                QStringLiteral("127.0.11.2")}
+                                 << "Erased setup of Vork Unit 127.0.11.2" << QByteArray("ScUQC");
+    // '?': the eight clock bytes, this computer's time.
+    QTest::newRow("clock --set") << QStringList{QStringLiteral("clock"), QStringLiteral("--set"), QStringLiteral("127.0.11.2")}
+                                 << ", 20" << QByteArray("St????????TQC");
 }
 
 void TestVorkCli::unitCommands()
@@ -325,7 +332,10 @@ void TestVorkCli::unitCommands()
     QByteArray received = f.fleet.server(0).tcp().received();
     if (received.startsWith("KBmPQD"))
         received.remove(0, 6); // the login of a 5.0.1 unit
-    QCOMPARE(received, commands);
+    QCOMPARE(received.size(), commands.size());
+    for (qsizetype i = 0; i < commands.size(); ++i)
+        if (commands.at(i) != '?')
+            QCOMPARE(received.at(i), commands.at(i));
     QCOMPARE(f.fleet.server(0).tcp().authenticationCount(), commands.isEmpty() ? 0 : 1);
 }
 

@@ -168,7 +168,7 @@ void TestConnection::refusedConnectionFailsAtTheNextCheck()
     QVERIFY(t.elapsed() < 1500); // the error ends the attempt long before its limit
     QCOMPARE(f.op.panels[1], QStringLiteral("Failed to Connect to 127.0.8.4"));
     QVERIFY(f.op.logs.filter(QStringLiteral("Socket Error ")).size() == 1);
-    QCOMPARE(f.socket()->state(), QAbstractSocket::UnconnectedState);
+    QVERIFY(!f.link().isOpen());
 }
 
 void TestConnection::authenticationOnlyWhereRequired_data()
@@ -215,7 +215,7 @@ void TestConnection::waitForAckForms()
     QVERIFY(f.connectNow());
     QVERIFY(wait::until([&] { return fake.peer; }, 1000));
     fake.sendLater(50, QByteArray(1, char(ACK)));
-    QCOMPARE(f.manager->WaitForAck(f.socket(), 3, command), AckResult::Ack);
+    QCOMPARE(f.link().command(command, 3), AckResult::Ack);
     QCOMPARE(fake.received, sent);
     QCOMPARE(f.logged(QStringLiteral("Wait for Ack with no command")), command == ' ');
     QCOMPARE(f.logged(QStringLiteral("Wait for Ack from Vork Unit 127.0.8.6")), command != ' ');
@@ -234,7 +234,7 @@ void TestConnection::bytesBeforeTheAckAreFramed()
         fake.send(block('V', QByteArray("\x05\x00\x06\x07\x03\x14\x13\x01", 8)));
         fake.sendLater(100, QByteArray(1, char(NAK)));
     };
-    QCOMPARE(f.manager->WaitForAck(f.socket(), 3, 'S'), AckResult::Nak);
+    QCOMPARE(f.link().command('S', 3), AckResult::Nak);
     QVERIFY(f.waitLogged(QStringLiteral("Version Data Received for 127.0.8.7 Version 5.0.6 Build Date MAR-07-2019")));
 }
 
@@ -245,14 +245,14 @@ void TestConnection::silentUnitEndsTheWaitAndFlushes()
     QVERIFY(f.connectNow());
     QElapsedTimer t;
     t.start();
-    QCOMPARE(f.manager->WaitForAck(f.socket(), 1, 'S'), AckResult::TimedOut);
+    QCOMPARE(f.link().command('S', 1), AckResult::TimedOut);
     QVERIFY(t.elapsed() >= 950 && t.elapsed() < 2000);
     QVERIFY(f.logged(QStringLiteral("Did not receive an Ack from Vork Unit 127.0.8.8")));
 
     // A NAK ends the wait at once, with false and no message of its own.
     fake.onBytes = [&](const QByteArray &) { fake.send(QByteArray(1, char(NAK))); };
     f.op.logs.clear();
-    QCOMPARE(f.manager->WaitForAck(f.socket(), 3, 'S'), AckResult::Nak);
+    QCOMPARE(f.link().command('S', 3), AckResult::Nak);
     QVERIFY(f.op.logs.filter(QStringLiteral("Did not receive")).isEmpty());
 }
 
@@ -266,7 +266,7 @@ void TestConnection::windowStaysAliveDuringAWait()
     int clicks = 0;
     connect(&button, &QPushButton::clicked, this, [&] { ++clicks; });
     QTimer::singleShot(150, &button, [&] { QTest::mouseClick(&button, Qt::LeftButton); });
-    QCOMPARE(f.manager->WaitForAck(f.socket(), 1, 'S'), AckResult::TimedOut);
+    QCOMPARE(f.link().command('S', 1), AckResult::TimedOut);
     QCOMPARE(clicks, 1);
 }
 
@@ -446,7 +446,7 @@ void TestConnection::replyRightAfterTheAck()
     fake.onBytes = [&](const QByteArray &) {
         fake.send(QByteArray(1, char(ACK)) + block('T', clockBytes(5, 4, 13, 9, 4, 12, 26, 20)));
     };
-    QCOMPARE(f.manager->WaitForAck(f.socket(), 3, 'T'), AckResult::Ack);
+    QCOMPARE(f.link().command('T', 3), AckResult::Ack);
     QVERIFY(wait::until([&] { return got.isValid(); }, 2000));
     QCOMPARE(got, QDateTime(QDate(2026, 12, 9), QTime(13, 4, 5)));
 }
@@ -549,7 +549,7 @@ void TestConnection::closeWithoutAckClosesOnlyThatUnit()
     f.units.setCurrent(&f.units.unit(1));
     QVERIFY(f.connectNow());
     // Unit 0 never acknowledges the close; unit 1 stays open.
-    QVERIFY(!f.manager->Exit_socket(&f.units.unit(0)));
+    QVERIFY(!f.manager->exitUnit(&f.units.unit(0)));
     QVERIFY(f.logged(QStringLiteral("Vork Unit failed to Respond to Close Socket Command")));
     QVERIFY(!f.manager->isOpen(&f.units.unit(0)));
     QVERIFY(f.manager->isOpen(&f.units.unit(1)));
@@ -666,7 +666,7 @@ void TestConnection::garbageFromTheUnitIsSurvived()
     // If the connection is still open, it still answers a command.
     if (fake.peer && f.unit().connected) {
         fake.onBytes = [&](const QByteArray &) { fake.send(QByteArray(1, char(ACK))); };
-        QCOMPARE(f.manager->WaitForAck(f.socket(), 3, 'S'), AckResult::Ack);
+        QCOMPARE(f.link().command('S', 3), AckResult::Ack);
     }
 }
 
@@ -724,7 +724,7 @@ void TestConnection::onlyAnAnswerBetweenRecordsEndsAWait()
             fake.sendLater(40 + i * 60, r.mid(3) + (i + 1 == records ? answer : QByteArray()));
         }
     };
-    QCOMPARE(int(f.manager->WaitForAck(f.socket(), 1, 'f')), result);
+    QCOMPARE(int(f.link().command('f', 1)), result);
     QVERIFY(wait::until([&] { return live.blocks.size() == records; }, 1000));
     for (int i = 0; i < records; ++i)
         QCOMPARE(live.blocks.at(i), liveRecord(i).mid(1));
@@ -817,9 +817,9 @@ void TestConnection::lateAnswerAnswersNothingLater()
         else if (!second.isEmpty())
             fake.sendLater(int(qMax<qint64>(0, lateMs + 50 - since.elapsed())), second);
     };
-    QCOMPARE(f.manager->WaitForAck(f.socket(), 1, 'S'), AckResult::TimedOut);
+    QCOMPARE(f.link().command('S', 1), AckResult::TimedOut);
     QSignalSpy acknowledged(f.manager, &ConnectionManager::acknowledged);
-    QCOMPARE(int(f.manager->WaitForAck(f.socket(), 1, 'T')), result);
+    QCOMPARE(int(f.link().command('T', 1)), result);
     QCOMPARE(commands, 2);
     QVERIFY(f.logged(QStringLiteral("Discarded late ACK from Vork Unit 127.0.8.33")));
     QCOMPARE(acknowledged.size(), 0);

@@ -188,7 +188,7 @@ struct HistoryRig
         UnitTable &units = services.units();
         const int i = units.enterAnnouncement(u.record(QDateTime::currentDateTime(), 0), relayAddress(n));
         units.setCurrent(&units.unit(i));
-        if (!services.connections().Connect_or_timeout(3000))
+        if (!services.connections().connectCurrent(3000))
             return false;
         rules.changed(pages::discover, pages::history);
         return op.logged(QStringLiteral("History on"));

@@ -2,6 +2,8 @@
 // closes inside a wait, a block that trickles in, an older unit's short record
 // followed at once by another block, record bytes that look like answers, a
 // refused connect, and a block size from the stream that is out of bounds.
+#include "setup/setupmode.h"
+#include "setup/setuppage.h"
 #include "connection/replyassembler.h"
 #include "connection/unitclient.h"
 #include "simfleet.h"
@@ -44,12 +46,12 @@ struct SimRig
         UnitTable &t = services.units();
         t.enterAnnouncement(unit.record(QDateTime::currentDateTime(), 0), unit.address.toString());
         t.setCurrent(&t.unit(0));
-        return services.connections().Connect_or_timeout(2000)
+        return services.connections().connectCurrent(2000)
                && wait::until([&] { return fleet.server(0).tcp().hasClient(); }, 2000);
     }
     sim::SimCommandServer &tcp() { return fleet.server(0).tcp(); }
     udppack &record() { return services.units().unit(0); }
-    QTcpSocket *socket() { return services.connections().socket(record()); }
+    UnitLink link() { return services.connections().link(record()); }
     bool waitLogged(const QString &line, int ms = 3000)
     {
         return wait::until([&] { return op.logs.contains(line); }, ms);
@@ -106,7 +108,7 @@ void TestUnitFaults::aClosedLinkEndsAnAcknowledgementWaitAtOnce()
     QTimer::singleShot(200, &rig.fleet, [&] { rig.tcp().dropClient(); });
     QElapsedTimer t;
     t.start();
-    QCOMPARE(rig.services.connections().WaitForAck(rig.socket(), 10, Command::Setup), AckResult::Closed);
+    QCOMPARE(rig.link().command(Command::Setup, 10), AckResult::Closed);
     QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
     QVERIFY(rig.op.logged(QStringLiteral("Did not receive an Ack from Vork Unit 127.0.14.2: connection lost")));
 }
@@ -126,7 +128,7 @@ void TestUnitFaults::aClosedLinkEndsAReplyWaitAtOnce()
     QObject::connect(&rig.services.replies(), &CommandReplies::checksumReady, &scope, [&] { done = true; });
     QElapsedTimer t;
     t.start();
-    const ReplyWait end = rig.services.connections().waitForReply(rig.record(), [&] { return done; }, 65000);
+    const ReplyWait end = rig.link().awaitReply([&] { return done; }, 65000);
     QCOMPARE(end, ReplyWait::Closed);
     QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
 }
@@ -211,8 +213,8 @@ void TestUnitFaults::aRecordIsReadAtEitherLength()
                             + block('T', clockBytes(5, 4, 13, 9, 4, 12, 26, 20)));
         QVERIFY(wait::until([&] { return rig.clock.isValid(); }, 2000));
     } else {
-        QVERIFY(rig.services.commands().enterSetupMode());
-        QVERIFY(rig.services.commands().uploadSetup());
+        QVERIFY(SetupMode(rig.services).enter());
+        QVERIFY(SetupMode(rig.services).uploadSetup());
     }
     QVERIFY(wait::until([&] { return rig.setupCount > 0; }, 2000));
     QCOMPARE(rig.setupLength, length);
@@ -237,11 +239,12 @@ void TestUnitFaults::eraseSetupReadsTheRecordBeforeTheNextAnswer()
     rig.unit.setupRecord = record;
     QVERIFY(rig.start());
     UnitCommands &commands = rig.services.commands();
-    QVERIFY(commands.enterSetupMode());
+    SetupMode mode(rig.services);
+    QVERIFY(mode.enter());
     rig.op.answers = {Answer::Yes};
-    QCOMPARE(commands.erase(UnitCommands::Erase::Setup), AckResult::Ack);
+    QCOMPARE(commands.erase(UnitCommands::Erase::Setup, [&](udppack &u) { mode.upload(u); }), AckResult::Ack);
     QVERIFY(rig.op.logged(QStringLiteral("Config File Received ( 243 Bytes ) for 127.0.14.6")));
-    QVERIFY(commands.leaveSetupMode());
+    QVERIFY(mode.leave(pages::setup));
     QVERIFY(rig.op.logged(QStringLiteral("Setup off")));
     QCOMPARE(rig.tcp().received().right(4), QByteArray("ScUQ"));
 }
@@ -254,7 +257,7 @@ void TestUnitFaults::aRefusedConnectIsLoggedByName()
     services.setPinger(std::make_unique<ScriptedPinger>([] { return true; }));
     services.units().enterAnnouncement(unitRecord(300), QStringLiteral("127.0.14.7"));
     services.units().setCurrent(&services.units().unit(0));
-    QVERIFY(!services.connections().Connect_or_timeout(3000));
+    QVERIFY(!services.connections().connectCurrent(3000));
     const QStringList errors = op.logs.filter(QStringLiteral("Socket Error "));
     QCOMPARE(errors.size(), 1);
     QCOMPARE(errors.first(), QStringLiteral("Socket Error Connection refused (0)"));

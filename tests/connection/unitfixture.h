@@ -56,8 +56,8 @@ struct Fixture
     }
     udppack &unit() { return units.unit(0); }
     UnitCommands &commands() { return services.commands(); }
-    QTcpSocket *socket() { return manager->socket(unit()); }
-    bool connectNow(int timeoutMs = 5) { return manager->Connect_or_timeout(timeoutMs); }
+    UnitLink link() { return manager->link(unit()); }
+    bool connectNow(int timeoutMs = 5) { return manager->connectCurrent(timeoutMs); }
     bool logged(const QString &line) const { return op.logs.contains(line); }
     bool waitLogged(const QString &line, int ms = 2000)
     {

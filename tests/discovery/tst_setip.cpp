@@ -409,7 +409,7 @@ void TestSetIp::openConnectionsAreClosedFirst()
         const int k = table.enterAnnouncement(units.at(i).record(QDateTime::currentDateTime(), 0),
                                               units.at(i).address.toString());
         table.setCurrent(&table.unit(k));
-        QVERIFY(rig.services.connections().Connect_or_timeout(2000));
+        QVERIFY(rig.services.connections().connectCurrent(2000));
     }
     QList<bool> wasOpen;
     for (int i = 0; i < 2; ++i) {

@@ -85,7 +85,7 @@ struct PageRig
         UnitTable &units = services.units();
         const int i = units.enterAnnouncement(u.record(QDateTime::currentDateTime(), 0), u.address.toString());
         units.setCurrent(&units.unit(i));
-        if (!services.connections().Connect_or_timeout(3000))
+        if (!services.connections().connectCurrent(3000))
             return false;
         rules.changed(pages::discover, pages::history);
         page.show();

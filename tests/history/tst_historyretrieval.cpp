@@ -77,7 +77,7 @@ struct Rig
         UnitTable &units = services.units();
         const int i = units.enterAnnouncement(u.record(QDateTime::currentDateTime(), 0), u.address.toString());
         units.setCurrent(&units.unit(i));
-        if (!services.connections().Connect_or_timeout(3000))
+        if (!services.connections().connectCurrent(3000))
             return false;
         rules.changed(pages::discover, pages::history);
         return op.logged(QStringLiteral("History on"));

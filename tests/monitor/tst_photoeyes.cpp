@@ -269,7 +269,7 @@ void TestPhotoEyes::unitMissingOrNotConnected()
     PhotoEyes eyes(rig.services);
     QSignalSpy reading(&eyes, &PhotoEyes::readingChanged);
     QVERIFY(!eyes.read(QStringLiteral("127.0.41.99"), false));
-    rig.services.connections().CloseSocket();
+    rig.services.connections().closeCurrent();
     QVERIFY(!rig.unit(firstIp).connected);
     QVERIFY(!eyes.read(firstIp, true));
     QVERIFY(!eyes.reading());

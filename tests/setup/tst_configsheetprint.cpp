@@ -173,7 +173,7 @@ struct Rig
         announced.vbuild = QStringLiteral("MAR-07-2019");
         t.enterAnnouncement(announced, unit.address.toString());
         t.setCurrent(&t.unit(0));
-        if (!services.connections().Connect_or_timeout(2000))
+        if (!services.connections().connectCurrent(2000))
             return false;
         controller.pageChanged(pages::discover, pages::setup);
         controller.entered(pages::discover);

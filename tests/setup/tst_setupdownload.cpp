@@ -1,6 +1,7 @@
 // A setup record into a simulated unit of each firmware generation and back,
 // byte for byte, with the checks before it goes and the unit's refusals.
 #include "fakepingers.h"
+#include "setup/setupmode.h"
 #include "connection/commands.h"
 #include "connection/connectionmanager.h"
 #include "connection/unitcommands.h"
@@ -47,13 +48,13 @@ struct Rig
         UnitTable &t = services.units();
         t.enterAnnouncement(unit.record(QDateTime::currentDateTime(), 0), unit.address.toString());
         t.setCurrent(&t.unit(0));
-        return services.connections().Connect_or_timeout(2000) && services.commands().enterSetupMode();
+        return services.connections().connectCurrent(2000) && SetupMode(services).enter();
     }
     // The unit's record as the program holds it after an upload.
     bool upload()
     {
         const int before = records;
-        return services.commands().uploadSetup() && wait::until([&] { return records > before; }, 3000);
+        return SetupMode(services).uploadSetup() && wait::until([&] { return records > before; }, 3000);
     }
     QByteArray received() const { return fleet.server(0).tcp().received(); }
     QByteArray stored() const { return fleet.server(0).setupRecord(); }

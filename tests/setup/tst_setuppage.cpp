@@ -83,7 +83,7 @@ struct Rig
         announced.vnumber = QStringLiteral("%1.%2.%3").arg(unit.version[0]).arg(unit.version[1]).arg(unit.version[2]);
         t.enterAnnouncement(announced, unit.address.toString());
         t.setCurrent(&t.unit(0));
-        if (!services.connections().Connect_or_timeout(2000))
+        if (!services.connections().connectCurrent(2000))
             return false;
         controller.pageChanged(pages::discover, pages::setup);
         controller.entered(pages::discover);
@@ -165,7 +165,28 @@ private Q_SLOTS:
     void protectAndMonitorWindows();
     void uploadOverAwkwardLinks_data();
     void uploadOverAwkwardLinks();
+    void setupUploadOptionIsReadOnEntry_data();
+    void setupUploadOptionIsReadOnEntry();
 };
+
+void TestSetupPage::setupUploadOptionIsReadOnEntry_data()
+{
+    QTest::addColumn<bool>("option");
+    QTest::newRow("on: the record comes with the mode") << true;
+    QTest::newRow("off: only setup mode") << false;
+}
+
+void TestSetupPage::setupUploadOptionIsReadOnEntry()
+{
+    QFETCH(bool, option);
+    Rig rig(70 + int(option), {5, 0, 2});
+    // Set after the page was built, as the options dialog does.
+    rig.settings.options.SetupUpload = option;
+    QVERIFY(rig.start());
+    QCOMPARE(rig.sent(Command::Setup), 1);
+    QCOMPARE(rig.sent(Command::SetupUpload), option ? 1 : 0);
+    QCOMPARE(rig.page.form().shown(), option);
+}
 
 void TestSetupPage::tabsAndButtons()
 {
@@ -308,7 +329,7 @@ void TestSetupPage::linkDroppedMidDownload()
     faults.silentCommands = "D";
     rig.fleet.server(0).setCommandFaults(faults);
     // The link goes while the page waits for the acknowledgement of 'D'.
-    QTimer::singleShot(300, &rig.page, [&] { rig.services.connections().CloseSocket(); });
+    QTimer::singleShot(300, &rig.page, [&] { rig.services.connections().closeCurrent(); });
     rig.page.downloadButton()->click();
     QVERIFY(rig.page.form().changesPending());
     QVERIFY(rig.op.messageTexts(MessageKind::Information).isEmpty());

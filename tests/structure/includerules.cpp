@@ -9,8 +9,6 @@ namespace vork::structure {
 
 namespace {
 
-constexpr int featureUiLayer = 6;
-
 // What the simulator shares with the program: the ground, the unit model,
 // the command bytes and the record codecs.
 const QStringList &simAllowed()
@@ -93,8 +91,9 @@ int Layers::layerOf(const QString &folder) const
     for (const auto &[name, layer] : m_rows)
         if (name == folder)
             return layer;
+    // A feature's widgets sit on the row "*/ui" unless their folder has a row of its own.
     if (folder.endsWith(QLatin1String("/ui")) && layerOf(folder.chopped(3)) >= 0)
-        return featureUiLayer;
+        return layerOf(QStringLiteral("*/ui"));
     return -1;
 }
 

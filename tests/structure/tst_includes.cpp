@@ -53,6 +53,8 @@ void TestIncludes::rules_data()
     QTest::newRow("up: core uses unit") << "core" << "unit/records.h" << false;
     QTest::newRow("up: unit uses connection") << "unit" << "connection/unitclient.h" << false;
     QTest::newRow("sideways: connection uses discovery") << "connection" << "discovery/broadcast.h" << false;
+    QTest::newRow("discovery uses the unit link") << "discovery" << "connection/directlink.h" << true;
+    QTest::newRow("sideways: discovery uses tools") << "discovery" << "tools/ping.h" << false;
     QTest::newRow("feature uses services") << "history" << "services/unitservices.h" << true;
     QTest::newRow("sideways: setup uses history") << "setup" << "history/historypage.h" << false;
     QTest::newRow("up: services uses a feature") << "services" << "setup/setuppage.h" << false;

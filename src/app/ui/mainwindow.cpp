@@ -275,7 +275,7 @@ void MainWindow::buildConnection()
             [this](int) { m_telnetLogin->setLastConnectedIP(m_services->connections().lastConnectedIP()); });
     connect(&connections, &ConnectionManager::unitChanged, this,
             [this](int) { m_discoverPage->grid()->viewport()->update(); });
-    connect(m_disconnect, &QPushButton::clicked, this, [this] { m_services->connections().CloseSocket(); });
+    connect(m_disconnect, &QPushButton::clicked, this, [this] { m_services->connections().closeCurrent(); });
     connect(m_reboot, &QPushButton::clicked, this, [this] { m_services->commands().reboot(); });
     connect(m_checksum, &QPushButton::clicked, this, [this] { m_services->commands().checksum(); });
 
@@ -476,7 +476,6 @@ void MainWindow::applySettings(const StartOptions &start)
     m_interfaceSelector->applyStored(m_settings.localInterface);
     transport().setLocalPort(m_settings.localPort);
     transport().setTimeOut(m_settings.wait);
-    unitCommands().setSetupUploadOption(m_settings.options.SetupUpload);
     m_discoverPage->markTransportChoices();
 
     setUseList(m_settings.useList, false);
@@ -579,7 +578,6 @@ void MainWindow::openOptions()
         m_settings.loadOnStart = back.loadListOnStart;
         m_settings.loadOnStartFile = back.listFile;
     }
-    unitCommands().setSetupUploadOption(m_settings.options.SetupUpload);
     m_discoverPage->gridModel().setOptions(m_settings.options);
     m_discoverPage->grid()->viewport()->update();
 }
@@ -637,7 +635,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
         }
     }
     m_op->setBusy(true);
-    m_services->connections().CloseSocket();
+    m_services->connections().closeCurrent();
     m_settingsFile->writeAtExit(collectExitSettings());
     m_op->setBusy(false);
     m_log->close();

@@ -1,5 +1,7 @@
 #include "setup/ui/setuppage.h"
 
+#include "core/settings.h"
+
 #include "connection/connectionmanager.h"
 #include "connection/unitcommands.h"
 #include "core/operator.h"
@@ -46,13 +48,15 @@ QPushButton *button(const char *text, const char *hint, QWidget *parent)
 }
 } // namespace
 
-SetupPage::SetupPage(UnitServices &services, SetupPageController &controller, Settings &, SettingsFile &,
+SetupPage::SetupPage(UnitServices &services, SetupPageController &controller, Settings &settings, SettingsFile &,
                      QWidget *parent)
-    : QWidget(parent), m_services(services), m_form(services.op()),
+    : QWidget(parent), m_services(services), m_mode(controller.mode()), m_form(services.op()),
       m_downloader(std::make_unique<SetupDownload>(services)), m_tabs(new QTabWidget(this)),
       m_parameters(new ParametersTab(services.op(), m_form, m_tabs)), m_time(new TimeZoneTab(services, m_form, m_tabs)),
       m_programDir(QCoreApplication::applicationDirPath())
 {
+    // The " Setup Upload" option as the options dialog leaves it, whenever setup mode begins.
+    controller.mode().followUploadOption([&settings] { return settings.options.SetupUpload; });
     // The form is larger than small screens: it scrolls rather than widening the window.
     const auto scrolled = [this](QWidget *content) {
         auto *area = new QScrollArea(m_tabs);
@@ -105,6 +109,7 @@ SetupPage::SetupPage(UnitServices &services, SetupPageController &controller, Se
     };
 
     // The advanced question's No sends the defaults, Cancel goes back to the record's.
+    m_downloader->dhcpSwitched = [this](bool on) { m_mode.setDhcpSwitched(on); };
     m_downloader->setAdvancedAnswer([this](Answer a) -> std::optional<setuppack> {
         Operator &op = m_services.op();
         if (a == Answer::No) {
@@ -275,13 +280,13 @@ void SetupPage::upload()
     udppack *unit = connectedUnit();
     if (!unit)
         return;
-    m_services.connections().flushbuffer(m_services.connections().socket(*unit));
+    m_services.connections().link(*unit).flush();
     m_form.clear();
     m_parameters->mirror();
     m_time->mirror();
     refreshButtons();
     m_upload->setEnabled(false);
-    m_services.commands().uploadSetup();
+    m_mode.uploadSetup();
     refreshButtons();
 }
 
@@ -421,7 +426,8 @@ void SetupPage::erase(UnitCommands::Erase what)
 {
     if (!connectedUnit() || !unitEditAllowed())
         return;
-    m_services.commands().erase(what);
+    // The editor then shows the unit's factory setup.
+    m_services.commands().erase(what, [this](udppack &unit) { m_mode.upload(unit); });
 }
 
 bool SetupPage::eventFilter(QObject *watched, QEvent *event)

@@ -20,6 +20,7 @@ class ConfigSheetPrint;
 class ParametersTab;
 class SettingsFile;
 class SetupDownload;
+class SetupMode;
 class SetupPageController;
 class TimeZoneTab;
 class UnitServices;
@@ -95,6 +96,7 @@ private:
     bool unitEditAllowed();
 
     UnitServices &m_services;
+    SetupMode &m_mode; // the controller's: used only by the operator's actions, never in teardown
     SetupForm m_form;
     std::unique_ptr<SetupDownload> m_downloader;
     QTabWidget *m_tabs;

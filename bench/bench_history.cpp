@@ -4,7 +4,7 @@
 #include "cli/consoleoperator.h"
 #include "history/historycells.h"
 #include "history/historyfilter.h"
-#include "history/historypage.h"
+#include "history/historypagecontroller.h"
 #include "history/historyretrieval.h"
 #include "history/ui/historygrid.h"
 #include "history/ui/historygridmodel.h"

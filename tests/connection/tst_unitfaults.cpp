@@ -3,7 +3,7 @@
 // followed at once by another block, record bytes that look like answers, a
 // refused connect, and a block size from the stream that is out of bounds.
 #include "setup/setupmode.h"
-#include "setup/setuppage.h"
+#include "setup/setuppagecontroller.h"
 #include "connection/replyassembler.h"
 #include "connection/unitclient.h"
 #include "simfleet.h"

@@ -5,7 +5,7 @@
 #include "core/settings.h"
 #include "core/ui/pagecontrol.h"
 #include "monitor/ui/monitorpage.h"
-#include "setup/setuppage.h"
+#include "setup/setuppagecontroller.h"
 #include "monitor/ui/monitorscrollgrid.h"
 #include "monitor/ui/monitorscrollmodel.h"
 #include "monitor/ui/monitorunitviews.h"

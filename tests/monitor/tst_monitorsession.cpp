@@ -4,7 +4,7 @@
 #include "connection/connectionmanager.h"
 #include "core/boundedwait.h"
 #include "monitorrig.h"
-#include "setup/setuppage.h"
+#include "setup/setuppagecontroller.h"
 
 #include <QSignalSpy>
 #include <QTest>

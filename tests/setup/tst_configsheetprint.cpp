@@ -10,7 +10,7 @@
 #include "services/pagecontroller.h"
 #include "services/unitservices.h"
 #include "setup/configsheet.h"
-#include "setup/setuppage.h"
+#include "setup/setuppagecontroller.h"
 #include "setup/ui/configsheetprint.h"
 #include "setup/ui/parameterstab.h"
 #include "setup/ui/setuppage.h"

@@ -14,7 +14,7 @@
 #include "services/unitservices.h"
 #include "setup/setupfiles.h"
 #include "setup/timezones.h"
-#include "setup/setuppage.h"
+#include "setup/setuppagecontroller.h"
 #include "setup/ui/optionwindows.h"
 #include "setup/ui/parameterstab.h"
 #include "setup/ui/setuppage.h"

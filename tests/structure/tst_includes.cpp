@@ -56,8 +56,8 @@ void TestIncludes::rules_data()
     QTest::newRow("discovery uses the unit link") << "discovery" << "connection/directlink.h" << true;
     QTest::newRow("sideways: discovery uses tools") << "discovery" << "tools/ping.h" << false;
     QTest::newRow("feature uses services") << "history" << "services/unitservices.h" << true;
-    QTest::newRow("sideways: setup uses history") << "setup" << "history/historypage.h" << false;
-    QTest::newRow("up: services uses a feature") << "services" << "setup/setuppage.h" << false;
+    QTest::newRow("sideways: setup uses history") << "setup" << "history/historypagecontroller.h" << false;
+    QTest::newRow("up: services uses a feature") << "services" << "setup/setuppagecontroller.h" << false;
     QTest::newRow("ui uses its core") << "discovery/ui" << "discovery/discoverycycle.h" << true;
     QTest::newRow("ui uses shared ui") << "discovery/ui" << "core/ui/colors.h" << true;
     QTest::newRow("up: ui uses the window") << "discovery/ui" << "app/ui/mainwindow.h" << false;

@@ -3,12 +3,12 @@
 #include "flash/flashpagecontroller.h"
 #include "flash/flashrun.h"
 #include "flash/ui/flashpage.h"
-#include "history/historypage.h"
+#include "history/historypagecontroller.h"
 #include "history/ui/historypage.h"
 #include "monitor/monitorpagecontroller.h"
 #include "monitor/ui/monitorpage.h"
 #include "netstat/netstatpagecontroller.h"
-#include "setup/setuppage.h"
+#include "setup/setuppagecontroller.h"
 #include "setup/ui/setuppage.h"
 
 #include <QWidget>

@@ -2,7 +2,7 @@
 
 #include "core/operator.h"
 #include "core/settings.h"
-#include "history/historypage.h"
+#include "history/historypagecontroller.h"
 #include "history/historyretrieval.h"
 #include "history/ui/historygrid.h"
 #include "history/ui/historygridmodel.h"

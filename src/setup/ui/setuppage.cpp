@@ -10,7 +10,7 @@
 #include "setup/setupchecks.h"
 #include "setup/setupdownload.h"
 #include "setup/setupfiles.h"
-#include "setup/setuppage.h"
+#include "setup/setuppagecontroller.h"
 #include "setup/ui/configsheetprint.h"
 #include "setup/ui/parameterstab.h"
 #include "setup/ui/timezonetab.h"

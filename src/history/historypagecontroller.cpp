@@ -1,4 +1,4 @@
-#include "history/historypage.h"
+#include "history/historypagecontroller.h"
 
 #include "history/historyretrieval.h"
 #include "services/unitservices.h"

@@ -1,4 +1,4 @@
-#include "setup/setuppage.h"
+#include "setup/setuppagecontroller.h"
 
 #include "connection/commandreplies.h"
 #include "connection/connectionmanager.h"

@@ -356,7 +356,8 @@ const std::initializer_list<std::pair<const char *, char>> serviceWords = {
 std::unique_ptr<UnicastCommands> unicastOf(UnitSession &s)
 {
     // Answers of these requests come through the discovery cycle's receive path.
-    return std::make_unique<UnicastCommands>(s.op, s.services.transport(), s.services.cycle(), s.services.units());
+    return std::make_unique<UnicastCommands>(s.op, s.services.transport(), s.services.cycle(), s.services.units(),
+                                             s.services.connections());
 }
 
 int unicastStatus(UnitSession &s, UnicastCommands::Result r)

@@ -222,6 +222,15 @@ bool ConnectionManager::exitUnit(udppack *unit)
     return false;
 }
 
+void ConnectionManager::closeEveryOpen(int seconds)
+{
+    for (int i = 0; i < m_units.count(); ++i) {
+        udppack &u = m_units.unit(i);
+        if (isOpen(&u))
+            link(u).command(Command::Close, seconds);
+    }
+}
+
 void ConnectionManager::closeCurrent()
 {
     udppack *unit = m_units.current();

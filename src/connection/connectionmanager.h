@@ -54,6 +54,9 @@ public:
     bool exitUnit(udppack *unit);
     // Leaves the page's mode (closingCurrent), sends 'C' and closes the current unit's socket.
     void closeCurrent();
+    // "C" to every unit with an open connection, each on its own link and acknowledged
+    // (or not) within seconds; the table is walked again after every wait.
+    void closeEveryOpen(int seconds);
     // Reports the bytes no handler claimed since the last recognised block, and clears the count.
     void resetByteCount(const udppack *unit);
 

@@ -1,6 +1,7 @@
 #include "discovery/factoryreset.h"
 
 #include "connection/commands.h"
+#include "connection/connectionmanager.h"
 #include "connection/directlink.h"
 #include "core/address.h"
 #include "core/boundedwait.h"
@@ -8,6 +9,7 @@
 #include "discovery/broadcast.h"
 #include "discovery/discoverycycle.h"
 #include "discovery/unicast.h"
+#include "unit/unitrules.h"
 #include "unit/unittable.h"
 
 #include <QPointer>
@@ -132,9 +134,22 @@ FactoryReset::Result FactoryReset::resetByMac(const QString &text)
     return Result::Requested;
 }
 
-ConnectAndReboot::ConnectAndReboot(Operator &op, UnitTable &units, QObject *parent)
-    : QObject(parent), m_op(op), m_units(units)
+ConnectAndReboot::ConnectAndReboot(Operator &op, UnitTable &units, ConnectionManager &connections, QObject *parent)
+    : QObject(parent), m_op(op), m_units(units), m_connections(connections)
 {
+}
+
+bool ConnectAndReboot::closeCurrent()
+{
+    udppack *u = m_units.current();
+    if (!u || !m_connections.isOpen(u))
+        return true;
+    // The close command without its acknowledgement wait: the unit's close is what counts.
+    const UnitLink link = m_connections.link(*u);
+    link.send(Command::Close);
+    for (int i = 0; i < turns && link.isOpen(); ++i)
+        wait::until([&] { return !link.isOpen(); }, turnMs);
+    return !link.isOpen();
 }
 
 ConnectAndReboot::Result ConnectAndReboot::run(const QString &address)
@@ -151,14 +166,12 @@ ConnectAndReboot::Result ConnectAndReboot::run(const QString &address)
         ~Busy() { op.setBusy(false); }
     } busy{m_op};
 
-    if (closeCurrent) {
-        const bool closed = closeCurrent(turns, turnMs);
-        if (!self)
-            return Result::CloseFailed;
-        if (!closed) {
-            m_op.warning(QStringLiteral("Failed to Close the Socket. Reboot aborted"));
-            return Result::CloseFailed;
-        }
+    const bool closed = closeCurrent();
+    if (!self)
+        return Result::CloseFailed;
+    if (!closed) {
+        m_op.warning(QStringLiteral("Failed to Close the Socket. Reboot aborted"));
+        return Result::CloseFailed;
     }
 
     DirectLink client;
@@ -167,8 +180,9 @@ ConnectAndReboot::Result ConnectAndReboot::run(const QString &address)
         return Result::ConnectFailed;
     Result result;
     if (open) {
-        if (greeting && m_units.current())
-            client.send(greeting(*m_units.current()));
+        // The borrowed client logs in for the current unit when that one needs it.
+        if (const udppack *current = m_units.current(); current && loginRequired(*current))
+            client.send(authenticationText());
         client.send(QByteArray(1, static_cast<char>(Command::Reboot)));
         m_op.information(QStringLiteral("Reboot successful for Vork Unit ") + address);
         result = Result::Rebooted;

@@ -10,6 +10,7 @@
 
 namespace vork {
 
+class ConnectionManager;
 class DiscoveryCycle;
 class Operator;
 class TBroadcast;
@@ -72,13 +73,8 @@ class ConnectAndReboot : public QObject
 public:
     enum class Result { NoUnit, Invalid, CloseFailed, Rebooted, ConnectFailed };
 
-    ConnectAndReboot(Operator &op, UnitTable &units, QObject *parent = nullptr);
+    ConnectAndReboot(Operator &op, UnitTable &units, ConnectionManager &connections, QObject *parent = nullptr);
 
-    // Sends the close command on the current unit's open connection and waits up to turns
-    // waits of turnMs for it to close: false when it stays open (true when none was open).
-    std::function<bool(int turns, int turnMs)> closeCurrent;
-    // What the borrowed client sends on connecting for the current unit (its login, when it needs one).
-    std::function<QByteArray(const udppack &current)> greeting;
     quint16 port = commandPort;
     int turns = 6;
     int turnMs = 1000;
@@ -86,8 +82,13 @@ public:
     Result run(const QString &address);
 
 private:
+    // Sends the close command on the current unit's open connection and waits up to turns
+    // waits of turnMs for it to close: false when it stays open (true when none was open).
+    bool closeCurrent();
+
     Operator &m_op;
     UnitTable &m_units;
+    ConnectionManager &m_connections;
 };
 
 } // namespace vork

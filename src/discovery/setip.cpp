@@ -1,5 +1,6 @@
 #include "discovery/setip.h"
 
+#include "connection/connectionmanager.h"
 #include "core/address.h"
 #include "core/boundedwait.h"
 #include "core/operator.h"
@@ -14,8 +15,9 @@
 
 namespace vork {
 
-SetIp::SetIp(Operator &op, TBroadcast &transport, DiscoveryCycle &cycle, ArpCache &arp, QObject *parent)
-    : QObject(parent), m_op(op), m_transport(transport), m_cycle(cycle), m_arp(arp)
+SetIp::SetIp(Operator &op, TBroadcast &transport, DiscoveryCycle &cycle, ArpCache &arp, ConnectionManager &connections,
+             QObject *parent)
+    : QObject(parent), m_op(op), m_transport(transport), m_cycle(cycle), m_arp(arp), m_connections(connections)
 {
     connect(&m_cycle, &DiscoveryCycle::announcementReceived, this, &SetIp::announced);
     connect(&m_cycle, &DiscoveryCycle::windowFinished, this, &SetIp::windowFinished);
@@ -145,8 +147,7 @@ bool SetIp::start(const Request &r)
     m_state = State::Idle;
     setProgress(0);
     advance();
-    if (closeConnection)
-        closeConnection();
+    m_connections.closeCurrent();
 
     QStringList pairs;
     for (const QString &b : r.mac)
@@ -169,8 +170,8 @@ bool SetIp::start(const Request &r)
         return false;
 
     advance();
-    if (closeOpenUnits)
-        closeOpenUnits();
+    // "C" to every unit with an open connection, each acknowledged.
+    m_connections.closeEveryOpen(closeAckSeconds);
     if (!self)
         return false;
     advance();

@@ -10,6 +10,7 @@
 namespace vork {
 
 class ArpCache;
+class ConnectionManager;
 class DiscoveryCycle;
 class Operator;
 class TBroadcast;
@@ -45,8 +46,11 @@ public:
         int progressTurnMs = 130;
     };
     static constexpr int progressMax = 40;
+    // How long each open unit may take to acknowledge its close before the address changes.
+    static constexpr int closeAckSeconds = 5;
 
-    SetIp(Operator &op, TBroadcast &transport, DiscoveryCycle &cycle, ArpCache &arp, QObject *parent = nullptr);
+    SetIp(Operator &op, TBroadcast &transport, DiscoveryCycle &cycle, ArpCache &arp, ConnectionManager &connections,
+          QObject *parent = nullptr);
 
     // The program's tone mute, raised for the whole procedure; none: no mute.
     void setTones(Tones *tones) { m_tones = tones; }
@@ -54,8 +58,6 @@ public:
 
     // Hooks from the connection side and the target list.
     std::function<bool(const QString &host, int timeoutMs)> ping;
-    std::function<void()> closeConnection; // the program's open unit connection
-    std::function<void()> closeOpenUnits;  // "C" to every unit with an open connection, each acknowledged
     std::function<QStringList()> listTargets; // the expanded list when "Use List" is on
 
     // Runs up to the discovery that follows the send; false when refused.
@@ -95,6 +97,7 @@ private:
     TBroadcast &m_transport;
     DiscoveryCycle &m_cycle;
     ArpCache &m_arp;
+    ConnectionManager &m_connections;
     Tones *m_tones = nullptr;
     Timing m_timing;
     State m_state = State::Idle;

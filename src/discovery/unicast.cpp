@@ -1,5 +1,6 @@
 #include "discovery/unicast.h"
 
+#include "connection/connectionmanager.h"
 #include "core/address.h"
 #include "core/boundedwait.h"
 #include "core/operator.h"
@@ -117,8 +118,8 @@ QByteArray archive(char request)
 } // namespace unicast
 
 UnicastCommands::UnicastCommands(Operator &op, TBroadcast &transport, DiscoveryCycle &cycle, UnitTable &units,
-                                 QObject *parent)
-    : QObject(parent), m_op(op), m_transport(transport), m_cycle(cycle), m_units(units)
+                                 ConnectionManager &connections, QObject *parent)
+    : QObject(parent), m_op(op), m_transport(transport), m_cycle(cycle), m_units(units), m_connections(connections)
 {
 }
 
@@ -276,8 +277,9 @@ bool UnicastCommands::reboot(udppack &unit)
         return false;
     const QString ip = unit.ip;
     const quint64 link = unit.link;
-    if (closeConnection)
-        closeConnection(unit);
+    // The unit's TCP connection closes before it reboots.
+    if (m_connections.isOpen(&unit))
+        m_connections.link(unit).close();
     // Closing may have waited: the unit is found again.
     const int index = m_units.findByLink(link);
     if (index >= 0)

@@ -12,6 +12,7 @@
 
 namespace vork {
 
+class ConnectionManager;
 class DiscoveryCycle;
 class Operator;
 class TBroadcast;
@@ -56,10 +57,7 @@ public:
     static constexpr int archiveFirstVersion = 502;
 
     UnicastCommands(Operator &op, TBroadcast &transport, DiscoveryCycle &cycle, UnitTable &units,
-                    QObject *parent = nullptr);
-
-    // The unit's TCP connection closes before a reboot by datagram.
-    std::function<void(udppack &unit)> closeConnection;
+                    ConnectionManager &connections, QObject *parent = nullptr);
 
     enum class Result { Done, Failed, Nothing, NoAnswer, Declined, BadRequest };
     // RAM speed or safe mode ('0', '1', 'e', 'd'); asks first.
@@ -86,6 +84,7 @@ private:
     TBroadcast &m_transport;
     DiscoveryCycle &m_cycle;
     UnitTable &m_units;
+    ConnectionManager &m_connections;
 };
 
 } // namespace vork

@@ -45,43 +45,15 @@ UnitServices::UnitServices(Operator &op, QObject *parent)
     m_commands = new UnitCommands(op, *m_units, *m_connections, *m_replies, *m_gate, this);
     m_selection = std::make_unique<UnitSelection>(op, *m_units, *m_connections, *m_gate);
     connect(m_commands, &UnitCommands::rebooted, this, &UnitServices::rediscover);
-    m_unicast = new UnicastCommands(op, *m_transport, *m_cycle, *m_units, this);
-    m_unicast->closeConnection = [this](udppack &unit) {
-        if (m_connections->isOpen(&unit))
-            m_connections->link(unit).close();
-    };
+    m_unicast = new UnicastCommands(op, *m_transport, *m_cycle, *m_units, *m_connections, this);
 
     const auto ping = [this](const QString &host, int ms) { return m_pinger->ping(host, ms, false); };
     m_arp = std::make_unique<ArpCache>(op);
-    m_setIp = new SetIp(op, *m_transport, *m_cycle, *m_arp, this);
+    m_setIp = new SetIp(op, *m_transport, *m_cycle, *m_arp, *m_connections, this);
     m_setIp->ping = ping;
-    m_setIp->closeConnection = [this] { m_connections->closeCurrent(); };
-    m_setIp->closeOpenUnits = [this] {
-        // Each unit closes on its own connection; the table is walked again after every wait.
-        for (int i = 0; i < m_units->count(); ++i) {
-            udppack &u = m_units->unit(i);
-            if (!m_connections->isOpen(&u))
-                continue;
-            m_connections->link(u).command(Command::Close, 5);
-        }
-    };
     m_factoryReset = new FactoryReset(op, *m_transport, *m_cycle, this);
     m_factoryReset->ping = ping;
-    m_connectAndReboot = new ConnectAndReboot(op, *m_units, this);
-    m_connectAndReboot->greeting = [](const udppack &u) {
-        return loginRequired(u) ? authenticationText() : QByteArray();
-    };
-    m_connectAndReboot->closeCurrent = [this](int turns, int turnMs) {
-        udppack *u = m_units->current();
-        if (!u || !m_connections->isOpen(u))
-            return true;
-        // The close command without its acknowledgement wait: the unit's close is what counts.
-        const UnitLink link = m_connections->link(*u);
-        link.send(Command::Close);
-        for (int i = 0; i < turns && link.isOpen(); ++i)
-            wait::until([&] { return !link.isOpen(); }, turnMs);
-        return !link.isOpen();
-    };
+    m_connectAndReboot = new ConnectAndReboot(op, *m_units, *m_connections, this);
 }
 
 UnitServices::~UnitServices() = default;

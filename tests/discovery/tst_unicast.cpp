@@ -1,5 +1,7 @@
 // Commands by datagram: their bytes, and RAM, archive, restart and reboot
 // requests against simulated units with their questions, texts and bounded waits.
+#include "connection/connectionmanager.h"
+#include "fakepingers.h"
 #include "core/boundedwait.h"
 #include "discovery/broadcast.h"
 #include "discovery/discoverycycle.h"
@@ -25,7 +27,8 @@ struct Rig
         unit.faults = faults;
         services.transport().setLocalIP(QStringLiteral("127.0.0.1"));
         services.transport().setLocalPort(0);
-        unicast = std::make_unique<UnicastCommands>(op, services.transport(), services.cycle(), services.units());
+        unicast = std::make_unique<UnicastCommands>(op, services.transport(), services.cycle(), services.units(),
+                                                   services.connections());
     }
     bool start()
     {
@@ -251,14 +254,17 @@ void TestUnicast::rebootByMac()
     QVERIFY(rig.start());
     udppack &unit = rig.services.units().unit(0);
     unit.selected = true;
-    int closed = 0;
-    rig.unicast->closeConnection = [&](udppack &) { ++closed; };
+    // Connected over TCP: the reboot by datagram closes that connection first.
+    rig.services.setPinger(std::make_unique<Reachable>());
+    rig.services.units().setCurrent(&unit);
+    QVERIFY(rig.services.connections().connectCurrent(2000));
+    QVERIFY(rig.services.connections().isOpen(&unit));
     // Another unit's MAC at this address reboots nothing.
     rig.services.transport().sendTo(rig.ip(), unicast::reboot({0x00, 0x50, 0xC2, 0x00, 0x00, 0x01}));
     QVERIFY(wait::until([&] { return rig.heard("SVRK#") == 1; }, 2000));
     QVERIFY(!rig.fleet.server(0).isDown());
     QVERIFY(rig.unicast->reboot(unit));
-    QCOMPARE(closed, 1);
+    QVERIFY(!rig.services.connections().isOpen(&rig.services.units().unit(0)));
     QVERIFY(!rig.services.units().unit(0).selected);
     QVERIFY(rig.op.logged(QStringLiteral("Unicast Reboot sent to ") + rig.ip()));
     QVERIFY(wait::until([&] { return rig.fleet.server(0).isDown(); }, 2000));

@@ -38,8 +38,6 @@
 #include "unit/unittable.h"
 
 #include <QApplication>
-
-#include <algorithm>
 #include <QScreen>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -54,6 +52,8 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace vork {
 

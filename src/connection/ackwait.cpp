@@ -1,6 +1,7 @@
 // The acknowledgement wait and the waits for a reply, each bounded and ended by a close.
 #include "connection/connectionmanager.h"
 
+#include "connection/actionreport.h"
 #include "connection/unitclient.h"
 #include "core/boundedwait.h"
 #include "core/operator.h"
@@ -31,6 +32,8 @@ AckResult ConnectionManager::WaitForAck(UnitClient *clientPtr, int timeoutSecond
     m_waitingForAck = true;
 
     const bool open = socket->state() == QAbstractSocket::ConnectedState;
+    if (command == Command::Close)
+        client->expectClose();
     switch (command) {
     case Command::HistoryQuit:
         if (open)
@@ -131,6 +134,47 @@ AckResult ConnectionManager::WaitForAck(UnitClient *clientPtr, int timeoutSecond
     if (!m_waitingForAck)
         QMetaObject::invokeMethod(this, &ConnectionManager::redispatchPending, Qt::QueuedConnection);
     return result;
+}
+
+void ConnectionManager::reportAck(quint64 key, Command command, AckResult result, int ms)
+{
+    if (result == AckResult::Ack)
+        return;
+    const int i = m_units.findByLink(key);
+    if (i < 0)
+        return;
+    const udppack &unit = m_units.unit(i);
+    switch (result) {
+    case AckResult::Ack:
+        break;
+    case AckResult::Nak:
+        m_op.actionFailed(actionreport::refused(unit, command));
+        break;
+    case AckResult::TimedOut:
+        m_op.actionFailed(actionreport::unanswered(unit, command, ms));
+        break;
+    case AckResult::Closed: {
+        // Closing is what the close command asks for; a close of our own is no loss either.
+        const UnitClient *c = clientByKey(key);
+        if (command != Command::Close && !(c && c->closeExpected()))
+            m_op.actionFailed(actionreport::linkLost(unit, command));
+        break;
+    }
+    }
+}
+
+void ConnectionManager::reportReply(quint64 key, Command command, ReplyWait result, int ms)
+{
+    switch (result) {
+    case ReplyWait::Done:
+        break;
+    case ReplyWait::TimedOut:
+        reportAck(key, command, AckResult::TimedOut, ms);
+        break;
+    case ReplyWait::Closed:
+        reportAck(key, command, AckResult::Closed, ms);
+        break;
+    }
 }
 
 ReplyWait ConnectionManager::waitForReply(UnitClient *client, const std::function<bool()> &done, int timeoutMs)

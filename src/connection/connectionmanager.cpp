@@ -1,5 +1,6 @@
 #include "connection/connectionmanager.h"
 
+#include "connection/actionreport.h"
 #include "connection/unitclient.h"
 #include "core/boundedwait.h"
 #include "core/operator.h"
@@ -168,6 +169,7 @@ bool ConnectionManager::connectCurrent(int timeoutMs)
     const QDeadlineTimer deadline(timeoutMs, Qt::PreciseTimer);
     m_connectFailed = false;
     const QString ip = unit->ip;
+    const QString name = actionreport::unitName(*unit);
     if (c->address() != ip)
         c->setAddress(ip);
 
@@ -182,6 +184,7 @@ bool ConnectionManager::connectCurrent(int timeoutMs)
     if (!reachable) {
         // Every network action leaves a line, this one too.
         m_op.log(QStringLiteral("No ping answer from Vork Unit ") + ip);
+        m_op.actionFailed(name + QStringLiteral(" did not answer the ping: not connected"));
         return false;
     }
 
@@ -195,9 +198,16 @@ bool ConnectionManager::connectCurrent(int timeoutMs)
         if (socket->state() == QAbstractSocket::ConnectedState)
             return true;
         if (deadline.hasExpired() || m_connectFailed) {
+            // The short bounds of a click (a few ms) mean nothing to the operator; longer ones do.
+            const QString why =
+                m_connectFailed || socket->error() != QAbstractSocket::UnknownSocketError
+                    ? name + QStringLiteral(" refused the connection: ") + socket->errorString()
+                    : name + QStringLiteral(" did not accept the connection")
+                          + (timeoutMs >= 1000 ? QStringLiteral(" within ") + actionreport::seconds(timeoutMs) : QString());
             socket->abort();
             m_op.setPanel(Panel::Connection, QStringLiteral("Failed to Connect to ") + ip);
             m_op.log(QStringLiteral("Failed to Connect to ") + ip);
+            m_op.actionFailed(why);
             m_op.breathe();
             return false;
         }
@@ -303,6 +313,8 @@ void ConnectionManager::onDisconnected(UnitClient *c)
     for (Panel panel : {Panel::Connection, Panel::Version, Panel::Description, Panel::Idle})
         m_op.setPanel(panel, QString());
     m_op.log(QStringLiteral("Disconnected from Vork Unit ") + address);
+    if (index >= 0 && !c->closeExpected())
+        m_op.actionFailed(actionreport::linkLost(m_units.unit(index)));
     Q_EMIT unitActionsEnabled(any);
     m_op.tone(Tone::Disconnect);
     Q_EMIT disconnected(index);

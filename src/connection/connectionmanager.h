@@ -106,6 +106,12 @@ private:
     LineAnswer awaitLineAnswer(UnitClient *client, int ms, const std::function<bool()> &interrupted);
     // Remembers what the link delivered so far, so a wait for a reply takes only a newer block.
     void markSent(quint64 key) { m_marks[key] = m_delivered.value(key); }
+    // The command a link's later data block and reply belong to, for the failure line.
+    void noteCommand(quint64 key, Command command) { m_lastCommand[key] = command; }
+    Command lastCommand(quint64 key) const { return m_lastCommand.value(key, Command::NoCommand); }
+    // Tells the operator in one line how a command, its data block or its reply ended badly.
+    void reportAck(quint64 key, Command command, AckResult result, int ms);
+    void reportReply(quint64 key, Command command, ReplyWait result, int ms);
     int deliveredSinceMark(quint64 key, std::uint8_t type) const
     {
         return m_delivered.value(key).value(type) - m_marks.value(key).value(type);
@@ -150,6 +156,7 @@ private:
     QHash<quint64, Resync> m_resync;
     QHash<quint64, QHash<std::uint8_t, int>> m_delivered; // blocks each link delivered, by type
     QHash<quint64, QHash<std::uint8_t, int>> m_marks;     // the same at the link's last send
+    QHash<quint64, Command> m_lastCommand;
     bool m_waitingForAck = false;
     int m_readsHeld = 0;
     bool m_connectFailed = false; // a socket error ends a running connect at its next check

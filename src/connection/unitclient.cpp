@@ -21,6 +21,7 @@ bool UnitClient::isOpen() const
 
 void UnitClient::close()
 {
+    m_closeExpected = true;
     m_assembler.reset();
     if (m_socket->state() != QAbstractSocket::UnconnectedState)
         m_socket->abort();

@@ -30,10 +30,17 @@ public:
     bool isOpen() const;
     // Which connection of this client is open: a new number on every connect, 0 before the first.
     quint64 serial() const { return m_serial; }
-    void setSerial(quint64 serial) { m_serial = serial; }
+    void setSerial(quint64 serial)
+    {
+        m_serial = serial;
+        m_closeExpected = false;
+    }
 
     // Drops the connection at once, without the close command.
     void close();
+    // This program ends the connection (the close command, a hang-up): its end is no lost link.
+    void expectClose() { m_closeExpected = true; }
+    bool closeExpected() const { return m_closeExpected; }
 
 private:
     quint64 m_link;
@@ -42,6 +49,7 @@ private:
     QTcpSocket *m_socket;
     ReplyAssembler m_assembler;
     quint64 m_serial = 0;
+    bool m_closeExpected = false;
 };
 
 } // namespace vork

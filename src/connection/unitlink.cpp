@@ -36,26 +36,44 @@ AckResult UnitLink::command(Command command, int seconds) const
     UnitClient *c = client();
     if (!c)
         return AckResult::Closed;
-    if (command != Command::NoCommand)
+    if (command != Command::NoCommand) {
         m_manager->markSent(m_key);
-    return m_manager->WaitForAck(c, seconds, command);
+        m_manager->noteCommand(m_key, command);
+    }
+    const QPointer<ConnectionManager> manager = m_manager;
+    const AckResult result = m_manager->WaitForAck(c, seconds, command);
+    if (manager)
+        manager->reportAck(m_key, command == Command::NoCommand ? manager->lastCommand(m_key) : command, result,
+                           seconds * 1000);
+    return result;
 }
 
 AckResult UnitLink::data(const QByteArray &block, int seconds, const QString &sentLog) const
 {
     UnitClient *c = client();
-    if (!c || !c->isOpen())
+    if (!c || !c->isOpen()) {
+        if (m_manager)
+            m_manager->reportAck(m_key, m_manager->lastCommand(m_key), AckResult::Closed, 0);
         return AckResult::Closed;
+    }
     // Back in step first: the unit's answer to this block must not be taken for a late one.
     const QPointer<UnitClient> guard(c);
     m_manager->settle(c);
-    if (!guard || !guard->isOpen())
+    const QPointer<ConnectionManager> manager = m_manager;
+    const Command owner = manager ? manager->lastCommand(m_key) : Command::NoCommand;
+    if (!guard || !guard->isOpen()) {
+        if (manager)
+            manager->reportAck(m_key, owner, AckResult::Closed, 0);
         return AckResult::Closed;
+    }
     m_manager->markSent(m_key);
     c->socket()->write(block);
     if (!sentLog.isEmpty())
         m_manager->m_op.log(sentLog);
-    return m_manager->WaitForAck(c, seconds, Command::NoCommand);
+    const AckResult result = m_manager->WaitForAck(c, seconds, Command::NoCommand);
+    if (manager)
+        manager->reportAck(m_key, owner, result, seconds * 1000);
+    return result;
 }
 
 bool UnitLink::send(const QByteArray &bytes) const
@@ -78,7 +96,12 @@ ReplyWait UnitLink::awaitReply(ReplyType type, int ms) const
     const QPointer<ConnectionManager> manager = m_manager;
     const quint64 key = m_key;
     const auto t = static_cast<std::uint8_t>(type);
-    return m_manager->waitForReply(c, [&] { return manager && manager->deliveredSinceMark(key, t) > 0; }, ms);
+    const Command owner = m_manager->lastCommand(key);
+    const ReplyWait result =
+        m_manager->waitForReply(c, [&] { return manager && manager->deliveredSinceMark(key, t) > 0; }, ms);
+    if (manager)
+        manager->reportReply(key, owner, result, ms);
+    return result;
 }
 
 ReplyWait UnitLink::awaitReply(const std::function<bool()> &done, int ms) const
@@ -106,6 +129,7 @@ void UnitLink::hangUp(int ms) const
     const QPointer<UnitClient> c = client();
     if (!c || !c->isOpen())
         return;
+    c->expectClose();
     c->socket()->disconnectFromHost();
     wait::until([&] { return !c || !c->isOpen(); }, ms);
     if (c && c->isOpen())

@@ -73,6 +73,9 @@ public:
     virtual void setBusy(bool busy) = 0;
     // Let the interface handle pending events.
     virtual void breathe() = 0;
+    // One line saying how a unit action ended badly (refused, unanswered, link lost). The
+    // window keeps it in view until the next status text; elsewhere it is a log line.
+    virtual void actionFailed(const QString &line) { log(line); }
 
     void setPanel(Panel p, const QString &text) { setPanel(static_cast<int>(p), text); }
     QString panel(Panel p) const { return panel(static_cast<int>(p)); }

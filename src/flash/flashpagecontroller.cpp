@@ -32,6 +32,12 @@ bool FlashPageController::holdsPage() const
     return m_run->running();
 }
 
+QString FlashPageController::runningWork() const
+{
+    return m_run->running() ? QStringLiteral("A flash run is running: a unit cut off mid-transfer is left erased.")
+                            : QString();
+}
+
 QString FlashPageController::closeRefusal() const
 {
     return m_run->running() ? FlashRun::closeRefusalText() : QString();

@@ -30,6 +30,7 @@ public:
     bool allowsChange(Page from, Page to) override;
     bool holdsPage() const override;
     QString closeRefusal() const override;
+    QString runningWork() const override;
     void entered(Page from) override;
 
 private:

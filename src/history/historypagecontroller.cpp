@@ -18,6 +18,11 @@ bool HistoryPageController::allowsChange(Page from, Page to)
     return from != pages::history || to == pages::history || !m_retrieval->running();
 }
 
+QString HistoryPageController::runningWork() const
+{
+    return holdsPage() ? QStringLiteral("A history retrieval is running.") : QString();
+}
+
 bool HistoryPageController::holdsPage() const
 {
     return m_retrieval->running();

@@ -28,6 +28,7 @@ public:
     Page page() const override { return pages::history; }
     bool allowsChange(Page from, Page to) override;
     bool holdsPage() const override;
+    QString runningWork() const override;
     void left(Page to) override;
     void entered(Page from) override;
     void closingUnit() override;

@@ -2,12 +2,22 @@
 
 #include "core/operator.h"
 #include "services/unitservices.h"
+#include "unit/unittable.h"
 
 namespace vork {
 
 MonitorPageController::MonitorPageController(UnitServices &services)
     : m_services(services), m_session(services), m_photoEyes(services), m_forceRead(services)
 {
+}
+
+QString MonitorPageController::runningWork() const
+{
+    UnitTable &units = m_services.units();
+    for (int i = 0; i < units.count(); ++i)
+        if (units.unit(i).Monitor)
+            return QStringLiteral("A monitor session is running.");
+    return {};
 }
 
 bool MonitorPageController::allowsChange(Page from, Page to)

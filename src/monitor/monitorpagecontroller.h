@@ -30,6 +30,7 @@ public:
 
     Page page() const override { return pages::monitor; }
     bool allowsChange(Page from, Page to) override;
+    QString runningWork() const override;
     void entered(Page from) override;
     void left(Page to) override;
     void closingUnit() override;

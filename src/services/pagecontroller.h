@@ -51,6 +51,8 @@ public:
     virtual bool holdsPage() const { return false; }
     // Why the program may not close now (a running operation), or empty.
     virtual QString closeRefusal() const { return {}; }
+    // Work a close would cut short ("A history retrieval is running."), or empty: the operator is asked.
+    virtual QString runningWork() const { return {}; }
     // Every page hears of every change, before the new page's mode is entered.
     virtual void pageChanged(Page from, Page to)
     {

@@ -48,6 +48,14 @@ QString PageRules::closeRefusal() const
     return {};
 }
 
+QString PageRules::runningWork() const
+{
+    for (const PageController *c : m_controllers)
+        if (const QString what = c->runningWork(); !what.isEmpty())
+            return what;
+    return {};
+}
+
 void PageRules::closingUnit()
 {
     if (PageController *c = controller(m_current))

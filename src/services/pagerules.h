@@ -26,6 +26,8 @@ public:
     bool anyHeld() const;
     // The first refusal of a close by a running operation, or empty.
     QString closeRefusal() const;
+    // The first page's running work a close would cut short, or empty.
+    QString runningWork() const;
 
     // Before the page control leaves from for to: false refuses the change.
     bool requestChange(Page from, Page to);

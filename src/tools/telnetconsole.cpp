@@ -46,6 +46,11 @@ TelnetConsole::TelnetConsole(Operator &op, QObject *parent)
         setBusy(false);
         Q_EMIT closeRequested();
     });
+    // A refused or broken link is said in the console's status and in the log.
+    connect(&m_session, &TelnetSession::errorOccurred, this, [this](int) {
+        if (const QString why = m_session.reason(); !why.isEmpty())
+            m_op.log(QStringLiteral("Telnet ") + m_session.host() + QStringLiteral(": ") + why);
+    });
     // The unit opens with its option negotiation; once it offers to echo, it is
     // waiting for the built-in user name.
     connect(&m_session, &TelnetSession::negotiated, this, [this](TelnetProtocol::Negotiation kind, int option) {

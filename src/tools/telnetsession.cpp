@@ -26,6 +26,9 @@ TelnetSession::TelnetSession(QObject *parent)
     });
     connect(m_socket, &QTcpSocket::readyRead, this, &TelnetSession::readPending);
     connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
+        // The unit hanging up is how a session ends; anything else is said beside "Disconnected".
+        if (e != QAbstractSocket::RemoteHostClosedError)
+            m_reason = reasonText(e, m_socket->errorString());
         Q_EMIT errorOccurred(static_cast<int>(e));
         if (m_socket->state() == QAbstractSocket::UnconnectedState)
             setStatus(QStringLiteral("Disconnected"));
@@ -72,6 +75,7 @@ void TelnetSession::open(const QString &host, quint16 port)
     if (m_socket->state() != QAbstractSocket::UnconnectedState)
         m_socket->abort();
     resetProtocol();
+    m_reason.clear();
     m_host = host;
     m_port = port;
     m_socket->connectToHost(host, port);
@@ -140,8 +144,26 @@ void TelnetSession::readPending()
     }
 }
 
-void TelnetSession::setStatus(const QString &status)
+QString TelnetSession::reasonText(int code, const QString &errorString)
 {
+    switch (code) {
+    case QAbstractSocket::ConnectionRefusedError: return QStringLiteral("connection refused");
+    case QAbstractSocket::HostNotFoundError: return QStringLiteral("address not found");
+    case QAbstractSocket::SocketTimeoutError: return QStringLiteral("timed out");
+    case QAbstractSocket::NetworkError: return QStringLiteral("network unreachable");
+    default: break;
+    }
+    QString text = errorString;
+    if (!text.isEmpty())
+        text[0] = text[0].toLower();
+    return text;
+}
+
+void TelnetSession::setStatus(const QString &plain)
+{
+    const QString status = plain == QLatin1String("Disconnected") && !m_reason.isEmpty()
+                               ? plain + QStringLiteral(" (") + m_reason + QLatin1Char(')')
+                               : plain;
     if (status == m_status)
         return;
     m_status = status;

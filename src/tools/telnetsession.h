@@ -35,6 +35,9 @@ public:
     quint16 port() const { return m_port; }
     // "Connecting", "Connected", "Disconnected", ...
     QString statusText() const { return m_status; }
+    // Why the last connection ended or failed ("connection refused"); empty when the unit hung up.
+    QString reason() const { return m_reason; }
+    static QString reasonText(int socketError, const QString &errorString);
 
     // Sends text to the unit; false when there is no connection or the write failed.
     bool send(QByteArrayView text);
@@ -60,6 +63,7 @@ private:
     QString m_host;
     quint16 m_port = telnetPort;
     QString m_status;
+    QString m_reason;
     bool m_writeFailed = false;
 
     // What one read decoded, told to the owners once libtelnet is done with it.

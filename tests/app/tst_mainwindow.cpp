@@ -570,7 +570,7 @@ void TestMainWindow::logWindowShowsLinesAndClears()
     QTest::mouseClick(f.window->logButton(), Qt::LeftButton);
     QVERIFY(f.window->logWindow()->isVisible());
     QCOMPARE(f.window->logWindow()->windowTitle(), QStringLiteral("Brivella Utility Status"));
-    QCOMPARE(f.window->logButton()->toolTip(), QStringLiteral("Hide status window"));
+    QCOMPARE(f.window->logButton()->toolTip(), QStringLiteral("Hide status window (Ctrl+L)"));
     f.window->op().log(QStringLiteral("hello"));
     LogView *view = f.window->logWindow()->view();
     QVERIFY(view->toPlainText().contains(QStringLiteral("\nhello  ")));
@@ -578,7 +578,7 @@ void TestMainWindow::logWindowShowsLinesAndClears()
     QVERIFY(view->toPlainText().isEmpty());
     f.window->logWindow()->close();
     QVERIFY(!f.window->logButton()->isChecked());
-    QCOMPARE(f.window->logButton()->toolTip(), QStringLiteral("Show Status window"));
+    QCOMPARE(f.window->logButton()->toolTip(), QStringLiteral("Show Status window (Ctrl+L)"));
 }
 
 void TestMainWindow::logLineFormat()

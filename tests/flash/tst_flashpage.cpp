@@ -53,7 +53,7 @@ void TestFlashPage::openShowsBuildAndLines_data()
     QTest::addColumn<QString>("build");
     QTest::addColumn<QString>("found");
     QTest::newRow("build block") << 2 << "SVRK.502s.123.01052019" << "Build data found";
-    QTest::newRow("no build block") << 0 << "-1" << "Build data not found";
+    QTest::newRow("no build block") << 0 << "(none in this file)" << "Build data not found";
 }
 
 void TestFlashPage::openShowsBuildAndLines()

@@ -46,6 +46,7 @@ public:
     QString panel(int panel) const override;
     void setBusy(bool busy) override { busyDepth += busy ? 1 : -1; }
     void breathe() override;
+    void actionFailed(const QString &line) override { failures.append(line); }
 
     // Texts of every message of one kind, in order.
     QStringList messageTexts(MessageKind kind) const;
@@ -53,6 +54,7 @@ public:
     bool logged(const QString &message) const { return logs.contains(message); }
 
     QStringList logs;
+    QStringList failures; // the one-line failure reports, in order
     QList<Tone> tones;
     QList<bool> forcedTones;
     QList<Message> messages;

@@ -18,6 +18,7 @@ void GuiOperator::attachStatusBar(QStatusBar *bar)
     for (int i = 0; i < statusPanelCount; ++i) {
         auto *label = new QLabel(bar);
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        label->setTextFormat(Qt::PlainText); // unit texts are never markup
         label->setMinimumWidth(60);
         label->setText(m_panelTexts[static_cast<std::size_t>(i)]);
         static const char *const hints[statusPanelCount] = {
@@ -49,6 +50,8 @@ void GuiOperator::tone(Tone kind, bool force)
 
 void GuiOperator::message(MessageKind kind, const QString &text)
 {
+    if (kind != MessageKind::Information)
+        Q_EMIT attentionNeeded();
     if (showMessage) {
         showMessage(kind, text);
         return;
@@ -162,6 +165,16 @@ void GuiOperator::setBusy(bool busy)
         if (--m_busy == 0)
             QApplication::restoreOverrideCursor();
     }
+}
+
+void GuiOperator::actionFailed(const QString &line)
+{
+    log(line);
+    setPanel(int(Panel::Status), line);
+    // Stays marked until the next status text replaces it.
+    if (QLabel *label = m_panels[0])
+        label->setStyleSheet(QStringLiteral("color: #a00000; font-weight: bold;"));
+    Q_EMIT attentionNeeded();
 }
 
 void GuiOperator::breathe()

@@ -40,6 +40,7 @@ public:
     QString panelHint(int panel) const;
     void setBusy(bool busy) override;
     void breathe() override;
+    void actionFailed(const QString &line) override;
 
     const QStringList &logLines() const { return m_lines; }
 
@@ -53,6 +54,8 @@ Q_SIGNALS:
     void logged(const QString &line);
     void toneRequested(vork::Tone kind, bool force);
     void logCleared();
+    // A warning, an error or a failed unit action: the log has something the operator should read.
+    void attentionNeeded();
 
 private:
     QPointer<QWidget> m_window;

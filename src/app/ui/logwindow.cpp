@@ -1,5 +1,7 @@
 #include "app/ui/logwindow.h"
 
+#include <QShortcut>
+
 #include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QMenu>
@@ -81,6 +83,10 @@ LogWindow::LogWindow(const QString &mainCaption, QWidget *parent)
     layout->addWidget(m_view);
     resize(640, 360);
     connect(m_view, &LogView::exitRequested, this, &QWidget::close);
+    // Escape closes it, as it closes every dialog.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 }
 
 void LogWindow::showEvent(QShowEvent *event)

@@ -2,6 +2,7 @@
 #include "core/closesignals.h"
 #include "app/startoptions.h"
 #include "app/ui/mainwindow.h"
+#include "app/ui/programicon.h"
 #include "core/version.h"
 
 #include <QApplication>
@@ -56,6 +57,9 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(program);
+    // The desktop entry and the window icon the task bar shows.
+    QGuiApplication::setDesktopFileName(program);
+    QApplication::setWindowIcon(vork::programIcon());
     // Qt has taken its own options out by now; what is left must be ours.
     const vork::StartOptions start = vork::parseStartOptions(QApplication::arguments().mid(1));
     if (start.action == vork::StartOptions::Action::Refuse)
@@ -76,7 +80,7 @@ int main(int argc, char *argv[])
     bool closed = false;
     QObject::connect(&closeSignals, &vork::CloseSignals::closeRequested, &window, [&] {
         // As the window's own close: exit keys written, units told. Refused, the next signal tries again.
-        closed = window.close();
+        closed = window.closeForSignal();
         if (!closed)
             closeSignals.arm();
     });

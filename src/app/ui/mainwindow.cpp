@@ -13,6 +13,8 @@
 #include "app/ui/optionsdialog.h"
 #include "core/ui/pagecontrol.h"
 #include "app/ui/pagelist.h"
+#include "app/ui/programicon.h"
+#include "app/ui/shortcuts.h"
 #include "app/ui/toneplayer.h"
 #include "core/version.h"
 #include "connection/connectionmanager.h"
@@ -49,7 +51,9 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QShortcut>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 
@@ -59,8 +63,9 @@ namespace vork {
 
 namespace {
 const QString defaultTheme = QStringLiteral("$000000,$FFFFFF,$80FF00,$804000,$FFFFFF,1,1,1,0");
-const QString showLogHint = QStringLiteral("Show status window");
-const QString hideLogHint = QStringLiteral("Hide status window");
+const QKeySequence logKeys(Qt::CTRL | Qt::Key_L);
+const QString showLogHint = withShortcut(QStringLiteral("Show status window"), logKeys);
+const QString hideLogHint = withShortcut(QStringLiteral("Hide status window"), logKeys);
 } // namespace
 
 MainWindow::MainWindow(const StartOptions &start, const QString &programDir, QWidget *parent)
@@ -69,6 +74,7 @@ MainWindow::MainWindow(const StartOptions &start, const QString &programDir, QWi
     , m_tonePlayer(new TonePlayer(this))
 {
     setWindowTitle(QString::fromLatin1(caption));
+    setWindowIcon(programIcon());
     m_tones = std::make_unique<Tones>(m_settings.options, [this](int hz, int ms) { m_tonePlayer->play(hz, ms); });
     m_tones->raiseMute(); // start-up stays silent until the first activation
     connect(m_op, &GuiOperator::toneRequested, this, [this](Tone kind, bool force) { m_tones->play(kind, force); });
@@ -106,6 +112,8 @@ MainWindow::MainWindow(const StartOptions &start, const QString &programDir, QWi
     buildPages();
     buildConnection();
     buildCorner();
+    buildShortcuts();
+    updateUnitActions();
     m_optionsDialog = new OptionsDialog(QString::fromLatin1(caption), *m_tones,
                                         [this](int hz, int ms) { m_tonePlayer->play(hz, ms); }, this);
 
@@ -236,10 +244,11 @@ QWidget *MainWindow::buildUnitBar()
     m_reboot = new QPushButton(QStringLiteral("Reboot"), bar);
     m_checksum = new QPushButton(QStringLiteral("Checksum"), bar);
     m_checksum->setToolTip(QStringLiteral("Calculate and Display Checksum for selected unit"));
-    for (QPushButton *b : {m_disconnect, m_reboot, m_checksum}) {
-        b->setEnabled(false);
+    m_disconnect->setProperty("enabledTip", QStringLiteral("Close the connection to the current unit"));
+    m_reboot->setProperty("enabledTip", QStringLiteral("Reboot the current unit"));
+    m_checksum->setProperty("enabledTip", m_checksum->toolTip());
+    for (QPushButton *b : {m_disconnect, m_reboot, m_checksum})
         layout->addWidget(b);
-    }
     layout->addStretch(1);
     m_interfaceSelector = new InterfaceSelector(*m_op, transport(), m_interfaces, bar);
     layout->addWidget(m_interfaceSelector);
@@ -298,9 +307,15 @@ void MainWindow::buildConnection()
 
 void MainWindow::updateUnitActions()
 {
-    const bool on = m_anyConnected && !m_services->operations().busy();
-    for (QPushButton *b : {m_disconnect, m_reboot, m_checksum})
+    const bool busy = m_services->operations().busy();
+    const bool on = m_anyConnected && !busy;
+    // A greyed button says what it waits for.
+    const QString why = busy ? QStringLiteral("Wait: ") + m_services->operations().running() + QStringLiteral(" is running")
+                             : QStringLiteral("Connect to a unit first: click its description in the list");
+    for (QPushButton *b : {m_disconnect, m_reboot, m_checksum}) {
         b->setEnabled(on);
+        b->setToolTip(on ? b->property("enabledTip").toString() : why);
+    }
 }
 
 void MainWindow::gridCommand(int command, const QString &ip)
@@ -453,8 +468,75 @@ void MainWindow::buildCorner()
     connect(m_log, &LogWindow::visibilityChanged, this, [this](bool visible) {
         const QSignalBlocker block(m_logButton);
         m_logButton->setChecked(visible);
-        m_logButton->setToolTip(visible ? hideLogHint : QStringLiteral("Show Status window"));
+        m_logButton->setToolTip(visible ? hideLogHint : withShortcut(QStringLiteral("Show Status window"), logKeys));
+        if (visible)
+            setLogUnread(false);
     });
+    connect(m_op, &GuiOperator::attentionNeeded, this, [this] { setLogUnread(!m_log->isVisible()); });
+}
+
+void MainWindow::buildShortcuts()
+{
+    const std::vector<ShortcutRow> rows = shortcutRows(m_pages->count());
+    for (const ShortcutRow &row : rows) {
+        auto *shortcut = new QShortcut(row.keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, row] { shortcutUsed(row.action, row.page); });
+        if (row.action == ShortcutRow::Page)
+            m_pages->setTabToolTip(row.page, withShortcut(m_pages->tabText(row.page).trimmed(), row.keys));
+        if (row.action == ShortcutRow::Search)
+            m_discoverPage->searchButton()->setToolTip(withShortcut(QStringLiteral("Search for units"), row.keys));
+    }
+}
+
+void MainWindow::shortcutUsed(int action, int page)
+{
+    // Every page change goes through the page rules, as a click on its tab would.
+    const auto offered = [this](int i) { return i >= 0 && i < m_pages->count() && m_pages->isTabVisible(i); };
+    const auto step = [&](int by) {
+        const int n = m_pages->count();
+        for (int k = 1; k < n; ++k) {
+            const int i = ((m_pages->currentIndex() + by * k) % n + n) % n;
+            if (offered(i)) {
+                m_pages->requestPage(i);
+                return;
+            }
+        }
+    };
+    switch (ShortcutRow::Action(action)) {
+    case ShortcutRow::Search: {
+        const int discover = pageIndex(pages::discover);
+        if (m_pages->currentIndex() != discover && !m_pages->requestPage(discover))
+            return;
+        if (m_pages->currentIndex() != discover)
+            return;
+        if (m_discoverPage->searchButton()->isEnabled())
+            m_discoverPage->searchButton()->click();
+        return;
+    }
+    case ShortcutRow::Page:
+        if (offered(page))
+            m_pages->requestPage(page);
+        return;
+    case ShortcutRow::NextPage: step(1); return;
+    case ShortcutRow::PreviousPage: step(-1); return;
+    case ShortcutRow::Log: m_logButton->click(); return;
+    case ShortcutRow::Help:
+        for (std::size_t i = 0; i < moduleRows().size(); ++i)
+            if (QLatin1String(moduleRows().at(i).folder) == QLatin1String("app") && offered(int(i)))
+                m_pages->requestPage(int(i));
+        return;
+    case ShortcutRow::Quit: close(); return;
+    }
+}
+
+void MainWindow::setLogUnread(bool unread)
+{
+    // The mark stays until the operator opens the log.
+    m_logUnread = unread;
+    m_logButton->setIcon(unread ? style()->standardIcon(QStyle::SP_MessageBoxWarning) : QIcon());
+    m_logButton->setToolButtonStyle(unread ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonTextOnly);
+    m_logButton->setAccessibleDescription(unread ? QStringLiteral("unread warnings") : QString());
 }
 
 void MainWindow::readSettings(const QString &programDir, const StartOptions &start)
@@ -478,7 +560,11 @@ void MainWindow::applySettings(const StartOptions &start)
     transport().setTimeOut(m_settings.wait);
     m_discoverPage->markTransportChoices();
 
-    setUseList(m_settings.useList, false);
+    // Addresses named on the command line are this run's search, whatever the stored toggle says;
+    // the stored choice stays as it was unless the operator changes it.
+    const bool storedUseList = m_settings.useList;
+    setUseList(storedUseList || !m_targets.isEmpty(), false);
+    m_settings.useList = storedUseList;
     setBeep(m_settings.beep, false);
     m_discoverPage->setDiscoverOnStart(m_settings.discoverOnStart);
     m_discoverPage->setSearchHintVisible(!m_settings.discoverOnStart);
@@ -629,7 +715,14 @@ void MainWindow::closeEvent(QCloseEvent *event)
     if (connected) {
         const QString refusal = m_pageRules->closeRefusal();
         if (!refusal.isEmpty()) {
-            m_op->log(refusal);
+            m_op->actionFailed(refusal);
+            event->ignore();
+            return;
+        }
+    }
+    // Work a close would cut short is the operator's call, unless the system asked for the close.
+    if (const QString running = m_pageRules->runningWork(); !running.isEmpty() && !m_closingForSignal) {
+        if (m_op->ask(running + QStringLiteral(" Close the program anyway?")) != Answer::Yes) {
             event->ignore();
             return;
         }
@@ -640,6 +733,14 @@ void MainWindow::closeEvent(QCloseEvent *event)
     m_op->setBusy(false);
     m_log->close();
     event->accept();
+}
+
+bool MainWindow::closeForSignal()
+{
+    m_closingForSignal = true;
+    const bool closed = close();
+    m_closingForSignal = false;
+    return closed;
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event)

@@ -79,6 +79,8 @@ public:
     OptionsDialog *optionsDialog() const { return m_optionsDialog; }
     QToolButton *beepToggle() const { return m_beep; }
     QToolButton *logButton() const { return m_logButton; }
+    // A warning or failure came since the log was last open.
+    bool logUnread() const { return m_logUnread; }
     QToolButton *optionsButton() const { return m_optionsButton; }
     TOptions &options() { return m_settings.options; }
     const Settings &settings() const { return m_settings; }
@@ -88,6 +90,10 @@ public:
 
     // Replaces the ICMP echo used before connecting (a scripted one in tests).
     void setPinger(std::unique_ptr<Pinger> pinger);
+
+    // Closes as the window's own close does, without the question about running work
+    // (a signal from the system asked for it); false when a refusal kept it open.
+    bool closeForSignal();
 
     // Opens the options dialog and applies it on Done.
     void openOptions();
@@ -112,6 +118,9 @@ private:
     void firstActivation();
     void setUseList(bool on, bool write);
     void setBeep(bool on, bool write);
+    void setLogUnread(bool unread);
+    void buildShortcuts();
+    void shortcutUsed(int action, int page);
     void sendToTargets(const QByteArray &query);
     void updateUnitActions();
     void pageChanged(int index);
@@ -157,6 +166,8 @@ private:
     int m_currentPage = 0;
     bool m_forcingPage = false;
     bool m_activated = false;
+    bool m_logUnread = false;
+    bool m_closingForSignal = false;
 };
 
 } // namespace vork

@@ -1,5 +1,7 @@
 #include "app/ui/pagelist.h"
 
+#include "app/ui/helppage.h"
+#include "app/ui/shortcuts.h"
 #include "flash/flashpagecontroller.h"
 #include "flash/flashrun.h"
 #include "flash/ui/flashpage.h"
@@ -33,6 +35,20 @@ void flashHooks(FlashPage &page, WindowHooks &window)
 
 constexpr Page helpPage{"HELP"};
 
+// The HELP page: so far the keys of the window.
+class HelpModule final : public PageModule
+{
+public:
+    explicit HelpModule(UnitServices &) {}
+    QWidget *widget(PageContext &, QWidget *parent) override
+    {
+        QStringList captions;
+        for (const ModuleRow &row : moduleRows())
+            captions << row.page.caption();
+        return new HelpPage(shortcutRows(int(captions.size())), captions, parent);
+    }
+};
+
 } // namespace
 
 const std::vector<ModuleRow> &moduleRows()
@@ -45,7 +61,7 @@ const std::vector<ModuleRow> &moduleRows()
         {"flash", pages::flash, make<TypedPage<FlashPageController, FlashPage, flashHooks>>, {}, true},
         {"setup", pages::setup, make<TypedPage<SetupPageController, SetupPage>>, {GridCommand::Configure}, true},
         {"netstat", pages::netstat, make<PlaceholderPage<NetstatPageController>>, {}, false},
-        {"app", helpPage, make<PlaceholderPage<>>, {}, false},
+        {"app", helpPage, make<HelpModule>, {}, false},
     };
     return rows;
 }

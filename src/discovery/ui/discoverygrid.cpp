@@ -2,6 +2,7 @@
 
 #include "core/operator.h"
 #include "core/ui/colors.h"
+#include "core/ui/contrast.h"
 #include "discovery/ui/discoverygriddelegate.h"
 #include "discovery/ui/discoverygridmodel.h"
 #include "discovery/unicast.h"
@@ -9,6 +10,7 @@
 #include "unit/unitrules.h"
 #include "unit/unittable.h"
 
+#include <QClipboard>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -17,6 +19,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
 #include <QToolTip>
@@ -100,6 +103,15 @@ void DiscoveryGrid::buildMenu()
     m_menu = new QMenu(this);
     addCommand(m_menu, QStringLiteral("Configure"), GridCommand::Configure);
     addCommand(m_menu, QStringLiteral("Show Info"), GridCommand::ShowInfo);
+    // The row as text, for a ticket or a message: needs nothing of the unit.
+    m_copyInfo = m_menu->addAction(QStringLiteral("Copy Unit Info"));
+    connect(m_copyInfo, &QAction::triggered, this, [this] {
+        for (int row = 0; row < m_model.rowCount() && !m_menuIP.isEmpty(); ++row)
+            if (m_model.isUnitRow(row) && m_model.index(row, unitcolumns::IPAddress).data().toString() == m_menuIP) {
+                QGuiApplication::clipboard()->setText(unitInfoText(row));
+                return;
+            }
+    });
     addCommand(m_menu, QStringLiteral("Monitor"), GridCommand::Monitor);
     addCommand(m_menu, QStringLiteral("History"), GridCommand::History);
     addCommand(m_menu, QStringLiteral("Webpage"), GridCommand::Webpage);
@@ -131,6 +143,18 @@ void DiscoveryGrid::buildMenu()
     connect(m_closeMenu, &QAction::triggered, m_menu, &QMenu::close);
     for (QMenu *sub : {m_setTimeMenu, m_restartMenu, m_configFileMenu, m_ramMenu})
         sub->menuAction()->setEnabled(false);
+}
+
+QString DiscoveryGrid::unitInfoText(int row) const
+{
+    QStringList lines;
+    for (int c = 0; c < m_model.columnCount(); ++c) {
+        const QString header = m_model.headerData(c, Qt::Horizontal).toString().trimmed();
+        if (header.isEmpty())
+            continue;
+        lines << header + QStringLiteral(": ") + m_model.index(row, c).data().toString();
+    }
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
 QAction *DiscoveryGrid::setTimeMenuAction() const
@@ -408,15 +432,32 @@ void DiscoveryGrid::paintEvent(QPaintEvent *event)
     const int row = keyboardRow();
     if (!hasFocus() || row < 0)
         return;
-    // The row the keyboard is on, framed across the whole list.
+    // The row the keyboard is on, framed across the whole list in a colour that stands out
+    // from the row and its neighbours, whatever the grid's colours are.
     const QRect first = visualRect(m_model.index(row, 0));
     const QRect last = visualRect(m_model.index(row, m_model.columnCount() - 1));
-    QStylePainter painter(viewport());
-    QStyleOptionFocusRect focus;
-    focus.initFrom(this);
-    focus.rect = first.united(last).adjusted(0, 0, -1, -1);
-    focus.backgroundColor = viewport()->palette().color(QPalette::Base);
-    painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+    QPainter painter(viewport());
+    painter.setPen(QPen(keyboardFrameColor(), keyboardFrameWidth));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(first.united(last).adjusted(1, 1, -1, -1));
+}
+
+QColor DiscoveryGrid::keyboardFrameColor() const
+{
+    const int row = keyboardRow();
+    QList<QColor> around;
+    for (int r = row - 1; r <= row + 1; ++r) {
+        if (r < 0 || r >= m_model.rowCount())
+            continue;
+        for (int c = 0; c < m_model.columnCount(); ++c) {
+            const QVariant b = m_model.index(r, c).data(Qt::BackgroundRole);
+            if (b.canConvert<QColor>())
+                around << b.value<QColor>();
+        }
+    }
+    if (around.isEmpty())
+        around << viewport()->palette().color(QPalette::Base);
+    return frameColorAgainst(around, {palette().color(QPalette::Highlight), QColor(0, 0, 160), Qt::black, Qt::white});
 }
 
 bool DiscoveryGrid::viewportEvent(QEvent *event)

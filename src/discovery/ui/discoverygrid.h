@@ -45,6 +45,14 @@ class DiscoveryGrid : public QTableView
 {
     Q_OBJECT
 public:
+    // The unit row the keyboard is on, -1 when none.
+    int keyboardRow() const;
+    // The colour of the keyboard row's frame: at least 3:1 against the row and its neighbours.
+    QColor keyboardFrameColor() const;
+    static constexpr int keyboardFrameWidth = 2;
+    // A unit row's fields as "Header: value" lines ("Copy Unit Info").
+    QString unitInfoText(int row) const;
+    QAction *copyInfoAction() const { return m_copyInfo; }
     static constexpr int headerRowHeight = 24;
     static constexpr int unitRowHeight = 20;
     static constexpr int hintWindowMs = 5000;
@@ -118,8 +126,6 @@ private:
     void updateHintWindow(int row);
     void closeHintWindow();
     void openMenu(const QPoint &pos, const QPoint &globalPos);
-    // The unit row the keyboard is on, -1 when none.
-    int keyboardRow() const;
 
     DiscoveryGridModel &m_model;
     Operator &m_op;
@@ -135,6 +141,7 @@ private:
     QMenu *m_configFileMenu = nullptr;
     QMenu *m_ramMenu = nullptr;
     QAction *m_closeMenu = nullptr;
+    QAction *m_copyInfo = nullptr;
     QHash<GridCommand, QAction *> m_commands;
     QString m_menuIP;
 

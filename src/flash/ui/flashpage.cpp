@@ -36,6 +36,14 @@
 namespace vork {
 
 namespace {
+// An image without a build block says so, not with the internal "-1".
+QString shownBuild(const QString &build)
+{
+    return build == QLatin1String("-1") ? QStringLiteral("(none in this file)") : build;
+}
+} // namespace
+
+namespace {
 
 QLineEdit *readOnlyField(QWidget *parent, const QString &name)
 {
@@ -120,7 +128,7 @@ FlashPage::FlashPage(UnitServices &services, FlashPageController &controller, Se
     if (!m_run.image().isEmpty()) {
         FlashImage image = m_run.image();
         m_imageModel->setImage(image);
-        m_build->setText(image.build.buildString);
+        m_build->setText(shownBuild(image.build.buildString));
         m_lineCount->setText(QString::number(image.lineCount()));
     }
     m_button->setState(idleState());
@@ -331,7 +339,7 @@ void FlashPage::showLoaded(const ImageOpenResult &result)
     }
     m_notes->setText(notes.join(QLatin1Char('\n')));
     m_imageModel->setImage(result.image);
-    m_build->setText(result.image.build.buildString);
+    m_build->setText(shownBuild(result.image.build.buildString));
     m_lineCount->setText(QString::number(result.image.lineCount()));
     m_progress->setRange(0, qMax(1, result.image.lineCount()));
     m_progress->setValue(0);

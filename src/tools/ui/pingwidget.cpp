@@ -1,6 +1,7 @@
 #include "tools/ui/pingwidget.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,6 +34,8 @@ PingWidget::PingWidget(PingTool &tool, PingTool::Place place, QWidget *parent)
         m_connect->setObjectName(QStringLiteral("BBconnect"));
         row->addWidget(m_connect);
         connect(m_connect, &QPushButton::clicked, this, &PingWidget::connectRequested);
+        // Return confirms it as well as Space: the operator's hand is on Return after typing the address.
+        m_connect->installEventFilter(this);
         connect(m_field, &QLineEdit::returnPressed, this, [this] { m_tool.press(m_place); });
     }
     row->addStretch();
@@ -51,6 +54,18 @@ PingWidget::PingWidget(PingTool &tool, PingTool::Place place, QWidget *parent)
     if (manual)
         connect(&tool, &PingTool::focusConnect, this, [this] { m_connect->setFocus(Qt::OtherFocusReason); });
     refresh();
+}
+
+bool PingWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_connect && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_connect->isEnabled()) {
+            m_connect->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void PingWidget::refresh()

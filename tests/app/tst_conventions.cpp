@@ -1,0 +1,158 @@
+// What a desktop program is expected to do: ask before a close cuts running work short,
+// copy a unit's row, tell its version and libraries, carry its icon, say why a button is greyed.
+#include "app/ui/aboutbox.h"
+#include "app/ui/guioperator.h"
+#include "app/ui/helppage.h"
+#include "app/ui/mainwindow.h"
+#include "core/boundedwait.h"
+#include "core/ui/pagecontrol.h"
+#include "core/version.h"
+#include "discovery/discoverycycle.h"
+#include "discovery/ui/discoverpage.h"
+#include "discovery/ui/discoverygrid.h"
+#include "fakepingers.h"
+#include "monitor/monitorpagecontroller.h"
+#include "simfleet.h"
+#include "unit/unittable.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace vork;
+
+namespace {
+
+const QString unitAddress = QStringLiteral("127.0.9.2");
+
+class Rig
+{
+public:
+    Rig()
+    {
+        fleet.add(sim::demoUnit(0, QHostAddress(unitAddress)));
+        started = fleet.start({});
+        const QString ini = dir.filePath(QStringLiteral("Vork.ini"));
+        QFile f(ini);
+        if (f.open(QIODevice::WriteOnly))
+            f.write("[Local Interface]\nIPAddress=127.0.0.1\n");
+        f.close();
+        window = std::make_unique<MainWindow>(
+            parseStartOptions({QStringLiteral("--settings"), ini, QStringLiteral("--targets"), unitAddress}), dir.path());
+        window->op().showMessage = [](MessageKind, const QString &) {};
+        window->op().askQuestion = [this](const QString &q) {
+            questions << q;
+            return answer;
+        };
+        window->setPinger(std::make_unique<Reachable>());
+        window->show();
+    }
+    bool ready()
+    {
+        window->cycle().start();
+        if (!wait::until([&] { return window->units().count() == 1 && !window->cycle().collecting(); }, 5000))
+            return false;
+        DiscoveryGrid *grid = window->discoverPage()->grid();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 1)).center());
+        return wait::until([&] { return window->units().unit(0).connected; }, 5000);
+    }
+
+    QTemporaryDir dir;
+    sim::SimFleet fleet;
+    bool started = false;
+    QStringList questions;
+    Answer answer = Answer::No;
+    std::unique_ptr<MainWindow> window;
+};
+
+} // namespace
+
+class TestConventions : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void aCloseDuringAMonitorSessionAsks();
+    void aCloseWithNothingRunningAsksNothing();
+    void copyUnitInfo();
+    void aboutTellsVersionAndLibraries();
+    void greyedButtonsSayWhy();
+};
+
+void TestConventions::aCloseDuringAMonitorSessionAsks()
+{
+    Rig rig;
+    QVERIFY(rig.started);
+    QVERIFY(rig.ready());
+    QVERIFY(rig.window->pages()->requestPage(rig.window->pageIndex(pages::monitor)));
+    QVERIFY(wait::until([&] { return rig.window->units().unit(0).Monitor; }, 3000));
+
+    QVERIFY(!rig.window->close());
+    QCOMPARE(rig.questions, QStringList{QStringLiteral("A monitor session is running. Close the program anyway?")});
+    QVERIFY(rig.window->isVisible());
+    QVERIFY(rig.window->units().unit(0).Monitor);
+
+    // A close the system asks for (a signal) is not held up by a question.
+    QVERIFY(rig.window->closeForSignal());
+    QCOMPARE(rig.questions.size(), 1);
+    QVERIFY(!rig.window->isVisible());
+}
+
+void TestConventions::aCloseWithNothingRunningAsksNothing()
+{
+    Rig rig;
+    QVERIFY(rig.started);
+    QVERIFY(rig.ready());
+    QVERIFY(rig.window->close());
+    QVERIFY(rig.questions.isEmpty());
+}
+
+void TestConventions::copyUnitInfo()
+{
+    Rig rig;
+    QVERIFY(rig.started);
+    QVERIFY(rig.ready());
+    DiscoveryGrid *grid = rig.window->discoverPage()->grid();
+    const QString text = grid->unitInfoText(0);
+    QVERIFY2(text.contains(QStringLiteral(": ") + unitAddress + QLatin1Char('\n')), qPrintable(text));
+    QVERIFY(text.contains(rig.window->units().unit(0).mac));
+    QVERIFY(text.contains(rig.window->units().unit(0).desc));
+    QVERIFY(text.endsWith(QLatin1Char('\n')));
+    QVERIFY(grid->copyInfoAction());
+    QCOMPARE(grid->copyInfoAction()->text(), QStringLiteral("Copy Unit Info"));
+}
+
+void TestConventions::aboutTellsVersionAndLibraries()
+{
+    const QString text = aboutText();
+    QVERIFY(text.startsWith(QStringLiteral("Brivella Utility version") + ProgramVersion::current().text(true)));
+    QVERIFY(text.contains(QStringLiteral("Qt ") + QString::fromLatin1(qVersion())));
+    QVERIFY(text.contains(QStringLiteral("libjpeg")));
+    QVERIFY(text.contains(QStringLiteral("libtelnet 0.")));
+    QVERIFY(text.contains(QStringLiteral("Licence: MIT")));
+
+    Rig rig;
+    QVERIFY(!rig.window->windowIcon().isNull());
+    const auto *help = rig.window->pages()->findChild<HelpPage *>();
+    QVERIFY(help && help->aboutButton());
+}
+
+void TestConventions::greyedButtonsSayWhy()
+{
+    Rig rig;
+    QVERIFY(rig.started);
+    for (QPushButton *b : {rig.window->disconnectButton(), rig.window->rebootButton(), rig.window->checksumButton()}) {
+        QVERIFY(!b->isEnabled());
+        QCOMPARE(b->toolTip(), QStringLiteral("Connect to a unit first: click its description in the list"));
+    }
+    QVERIFY(rig.ready());
+    QVERIFY(wait::until([&] { return rig.window->checksumButton()->isEnabled(); }, 3000));
+    QCOMPARE(rig.window->checksumButton()->toolTip(), QStringLiteral("Calculate and Display Checksum for selected unit"));
+}
+
+QTEST_MAIN(TestConventions)
+#include "tst_conventions.moc"

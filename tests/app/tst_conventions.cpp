@@ -11,13 +11,19 @@
 #include "discovery/ui/discoverpage.h"
 #include "discovery/ui/discoverygrid.h"
 #include "fakepingers.h"
+#include "history/historypagecontroller.h"
 #include "monitor/monitorpagecontroller.h"
+#include "monitor/monitorsession.h"
+#include "monitor/ui/monitorscrollgrid.h"
 #include "simfleet.h"
 #include "unit/unittable.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -81,6 +87,7 @@ private Q_SLOTS:
     void copyUnitInfo();
     void aboutTellsVersionAndLibraries();
     void greyedButtonsSayWhy();
+    void columnsFitTheirTexts();
 };
 
 void TestConventions::aCloseDuringAMonitorSessionAsks()
@@ -152,6 +159,32 @@ void TestConventions::greyedButtonsSayWhy()
     QVERIFY(rig.ready());
     QVERIFY(wait::until([&] { return rig.window->checksumButton()->isEnabled(); }, 3000));
     QCOMPARE(rig.window->checksumButton()->toolTip(), QStringLiteral("Calculate and Display Checksum for selected unit"));
+}
+
+void TestConventions::columnsFitTheirTexts()
+{
+    Rig rig;
+    rig.window->resize(1200, 700);
+    // The monitor's value column takes the spare width; the address column holds an address.
+    auto *scroll = rig.window->pages()->widget(rig.window->pageIndex(pages::monitor))->findChild<MonitorScrollGrid *>();
+    QVERIFY(scroll);
+    QHeaderView *header = scroll->horizontalHeader();
+    QCOMPARE(header->sectionResizeMode(int(MonitorColumn::Value)), QHeaderView::Stretch);
+    const int address = header->sectionSize(int(MonitorColumn::Address));
+    QVERIFY(address >= scroll->fontMetrics().horizontalAdvance(QStringLiteral("255.255.255.255")));
+    QVERIFY(address < 3 * scroll->fontMetrics().horizontalAdvance(QStringLiteral("255.255.255.255")));
+
+    // The history page's start field shows a whole date and time.
+    auto *history = rig.window->pages()->widget(rig.window->pageIndex(pages::history));
+    QLineEdit *start = nullptr;
+    for (QLineEdit *e : history->findChildren<QLineEdit *>())
+        if (e->toolTip() == QStringLiteral("Retrieve records starting from this date and older"))
+            start = e;
+    QVERIFY(start);
+    const QDateTime sample(QDate(2026, 12, 28), QTime(23, 58, 58));
+    const QString text = QLocale().toString(sample.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+                         + QLocale().toString(sample.time(), QLocale::LongFormat);
+    QVERIFY(start->minimumWidth() > start->fontMetrics().horizontalAdvance(text));
 }
 
 QTEST_MAIN(TestConventions)

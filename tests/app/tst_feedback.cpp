@@ -9,6 +9,8 @@
 #include "discovery/discoverycycle.h"
 #include "discovery/ui/discoverpage.h"
 #include "discovery/ui/discoverygrid.h"
+#include "discovery/ui/discoverygridmodel.h"
+#include "discovery/unitcolumns.h"
 #include "monitor/monitorpagecontroller.h"
 #include "history/historypagecontroller.h"
 #include "setup/setuppagecontroller.h"
@@ -186,6 +188,8 @@ void TestFeedback::aDroppedLinkIsNeverShownConnected()
     QVERIFY(rig.search());
     QVERIFY(rig.connectByClick());
     QCOMPARE(rig.window->op().panel(Panel::Connection), QStringLiteral("Connected to ") + unitAddress);
+    QVERIFY(rig.window->discoverPage()->grid()->model()->index(0, unitcolumns::Description)
+                .data(DiscoveryGridModel::ConnectedRole).toBool());
 
     // A disconnect the operator asked for is no lost link.
     QTest::mouseClick(rig.window->disconnectButton(), Qt::LeftButton);
@@ -199,6 +203,10 @@ void TestFeedback::aDroppedLinkIsNeverShownConnected()
     rig.fleet.stop();
     QVERIFY(wait::until([&] { return !rig.window->units().unit(0).connected; }, 5000));
     QCOMPARE(rig.status(), rig.name() + QStringLiteral(" link lost"));
+    // The list's connection mark follows the link.
+    QCOMPARE(rig.window->discoverPage()->grid()->model()->index(0, unitcolumns::Description)
+                 .data(DiscoveryGridModel::ConnectedRole).toBool(),
+             false);
     QCOMPARE(rig.window->op().panel(Panel::Connection), QString());
     QCOMPARE(rig.window->op().panel(Panel::Description), QString());
     QVERIFY(!rig.window->disconnectButton()->isEnabled());

@@ -681,6 +681,7 @@ void TestDiscoveryGrid::popupMenuEntries()
         "Compare Archive && Config [off])",
         "RAM Menu [off] (RAM Speed  Zero  [off], RAM Speed One [off], Enable Safe Mode [off], "
         "Disable Safe Mode [off])",
+        "Copy Unit Info [on]",
         "-",
         "Close Menu [on]",
     });

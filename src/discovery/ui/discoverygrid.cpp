@@ -103,15 +103,6 @@ void DiscoveryGrid::buildMenu()
     m_menu = new QMenu(this);
     addCommand(m_menu, QStringLiteral("Configure"), GridCommand::Configure);
     addCommand(m_menu, QStringLiteral("Show Info"), GridCommand::ShowInfo);
-    // The row as text, for a ticket or a message: needs nothing of the unit.
-    m_copyInfo = m_menu->addAction(QStringLiteral("Copy Unit Info"));
-    connect(m_copyInfo, &QAction::triggered, this, [this] {
-        for (int row = 0; row < m_model.rowCount() && !m_menuIP.isEmpty(); ++row)
-            if (m_model.isUnitRow(row) && m_model.index(row, unitcolumns::IPAddress).data().toString() == m_menuIP) {
-                QGuiApplication::clipboard()->setText(unitInfoText(row));
-                return;
-            }
-    });
     addCommand(m_menu, QStringLiteral("Monitor"), GridCommand::Monitor);
     addCommand(m_menu, QStringLiteral("History"), GridCommand::History);
     addCommand(m_menu, QStringLiteral("Webpage"), GridCommand::Webpage);
@@ -138,6 +129,15 @@ void DiscoveryGrid::buildMenu()
     addCommand(m_ramMenu, QStringLiteral("RAM Speed One"), GridCommand::RamSpeedOne);
     addCommand(m_ramMenu, QStringLiteral("Enable Safe Mode"), GridCommand::EnableSafeMode);
     addCommand(m_ramMenu, QStringLiteral("Disable Safe Mode"), GridCommand::DisableSafeMode);
+    // The row as text, for a ticket or a message: needs nothing of the unit.
+    m_copyInfo = m_menu->addAction(QStringLiteral("Copy Unit Info"));
+    connect(m_copyInfo, &QAction::triggered, this, [this] {
+        for (int row = 0; row < m_model.rowCount() && !m_menuIP.isEmpty(); ++row)
+            if (m_model.isUnitRow(row) && m_model.index(row, unitcolumns::IPAddress).data().toString() == m_menuIP) {
+                QGuiApplication::clipboard()->setText(unitInfoText(row));
+                return;
+            }
+    });
     m_menu->addSeparator();
     m_closeMenu = m_menu->addAction(QStringLiteral("Close Menu"));
     connect(m_closeMenu, &QAction::triggered, m_menu, &QMenu::close);

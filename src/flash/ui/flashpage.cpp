@@ -260,7 +260,10 @@ void FlashPage::wire()
 
     connect(&m_run, &FlashRun::runningChanged, this, &FlashPage::followRunning);
     connect(&m_run, &FlashRun::summaryLine, m_log, &FlashLogPane::appendPlainText);
-    connect(&m_run, &FlashRun::phaseChanged, this, [this](const QString &, FlashRun::Phase phase) { showPhase(phase); });
+    connect(&m_run, &FlashRun::phaseChanged, this, [this](const QString &ip, FlashRun::Phase phase) {
+        showPhase(phase);
+        keepUnitInView(ip);
+    });
     connect(&m_run, &FlashRun::lineProgress, this, [this](const QString &, int done, int total) { showProgress(done, total); });
     connect(&m_run, &FlashRun::bytesSent, this, [this](const QString &, qint64 bytes) { m_bytes->setText(QString::number(bytes)); });
     connect(&m_run, &FlashRun::statistics, this, [this](const QString &, qint64 bytes, int seconds) {
@@ -408,11 +411,24 @@ void FlashPage::showPhase(FlashRun::Phase phase)
     }
 }
 
+void FlashPage::keepUnitInView(const QString &ip)
+{
+    // The unit being flashed stays in sight in a long list.
+    for (int row = 0; row < m_unitModel->rowCount(); ++row) {
+        if (const udppack *u = m_unitModel->unitAt(row); u && u->ip == ip) {
+            m_unitGrid->scrollTo(m_unitModel->index(row, FlashUnitModel::Description));
+            return;
+        }
+    }
+}
+
 void FlashPage::showProgress(int done, int total)
 {
     m_progress->setRange(0, qMax(1, total));
     m_progress->setValue(qBound(0, done, qMax(1, total)));
     const long percent = total > 0 ? std::lround(100.0 * double(done) / double(total)) : 0;
+    // The bar's own text says what the label says (the bar would round down).
+    m_progress->setFormat(QString::number(percent) + QLatin1Char('%'));
     m_percent->setText(QLatin1Char('%') + QString::number(percent));
     m_percent->show();
 }
@@ -420,6 +436,7 @@ void FlashPage::showProgress(int done, int total)
 void FlashPage::resetProgress()
 {
     m_progress->setValue(0);
+    m_progress->setFormat(QStringLiteral("%p%"));
     m_percent->hide();
 }
 

@@ -103,6 +103,7 @@ private:
     void followRunning(bool running);
     void showPhase(FlashRun::Phase phase);
     void showProgress(int done, int total);
+    void keepUnitInView(const QString &ip);
     void resetProgress();
     void showLoaded(const ImageOpenResult &result);
     FlashButton::State idleState() const;

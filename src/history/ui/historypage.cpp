@@ -120,6 +120,13 @@ QWidget *HistoryPage::buildFilterPanel()
     m_startField->setReadOnly(true);
     m_startField->setToolTip(QStringLiteral("Retrieve records starting from this date and older"));
     m_startField->installEventFilter(this);
+    // Room for a whole date and time in the operator's formats.
+    {
+        const QDateTime widest(QDate(2026, 12, 28), QTime(23, 58, 58));
+        const QString sample = QLocale().toString(widest.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+                               + QLocale().toString(widest.time(), QLocale::LongFormat);
+        m_startField->setMinimumWidth(m_startField->fontMetrics().horizontalAdvance(sample) + 16);
+    }
     row->addWidget(m_startField);
     m_filterButton = new QPushButton(QStringLiteral("Filter"), m_filterPanel);
     m_filterButton->setToolTip(QStringLiteral("Show Advanced Filter Setup Form"));

@@ -73,7 +73,14 @@ MonitorScrollGrid::MonitorScrollGrid(MonitorSession &session, QWidget *parent)
     header->setMouseTracking(true);
     header->viewport()->setMouseTracking(true);
     header->viewport()->installEventFilter(this);
-    header->setStretchLastSection(true);
+    // The spare width goes to the value, where diagnostics are long; the address needs
+    // only its fifteen characters.
+    header->setStretchLastSection(false);
+    const QFontMetrics fm(font());
+    const int inset = 2 * textInset + 8;
+    header->resizeSection(int(MonitorColumn::Address), fm.horizontalAdvance(QStringLiteral("255.255.255.255")) + inset);
+    header->resizeSection(int(MonitorColumn::Unit), fm.horizontalAdvance(QStringLiteral("00-50-C2-00-00-00")) + inset);
+    header->setSectionResizeMode(int(MonitorColumn::Value), QHeaderView::Stretch);
     connect(header, &QHeaderView::sectionClicked, this, &MonitorScrollGrid::headerClicked);
     connect(header, &QHeaderView::sectionDoubleClicked, this, &MonitorScrollGrid::fitColumn);
     connect(header, &QHeaderView::sectionResized, this, [this](int column) { columnResized(column); });

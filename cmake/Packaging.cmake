@@ -13,6 +13,20 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/${VORK_APP_ID}.svg
 set(VORK_PACKAGE_MAINTAINER "Vork Utility maintainers <maintainers@vork.invalid>"
     CACHE STRING "Maintainer field of the Debian package")
 
+# The package's own documents: the licence (machine-readable) and its changelog, gzipped
+# without name or time stamp so that a rebuild gives the same bytes.
+set(_doc ${PROJECT_BINARY_DIR}/packaging)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.Debian.in ${_doc}/changelog.Debian @ONLY)
+add_custom_command(
+    OUTPUT ${_doc}/changelog.Debian.gz
+    COMMAND ${CMAKE_COMMAND} -DIN=${_doc}/changelog.Debian -DOUT=${_doc}/changelog.Debian.gz
+            -P ${PROJECT_SOURCE_DIR}/cmake/RunVorkDocs.cmake
+    DEPENDS ${_doc}/changelog.Debian ${PROJECT_SOURCE_DIR}/cmake/RunVorkDocs.cmake
+    VERBATIM)
+add_custom_target(vork_package_docs ALL DEPENDS ${_doc}/changelog.Debian.gz)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${_doc}/changelog.Debian.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vork-utility)
+
 set(CPACK_PACKAGE_NAME vork-utility)
 set(CPACK_PACKAGE_VENDOR "Vork Utility")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

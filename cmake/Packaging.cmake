@@ -13,6 +13,21 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/${VORK_APP_ID}.svg
 set(VORK_PACKAGE_MAINTAINER "Vork Utility maintainers <maintainers@vork.invalid>"
     CACHE STRING "Maintainer field of the Debian package")
 
+# The package's own documents: the licence (machine-readable) and its changelog, gzipped
+# without name or time stamp so that a rebuild gives the same bytes. The package is
+# native (its version has no Debian revision), so the changelog is changelog.gz.
+set(_doc ${PROJECT_BINARY_DIR}/packaging)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${_doc}/changelog @ONLY)
+add_custom_command(
+    OUTPUT ${_doc}/changelog.gz
+    COMMAND ${CMAKE_COMMAND} -DIN=${_doc}/changelog -DOUT=${_doc}/changelog.gz
+            -P ${PROJECT_SOURCE_DIR}/cmake/RunVorkDocs.cmake
+    DEPENDS ${_doc}/changelog ${PROJECT_SOURCE_DIR}/cmake/RunVorkDocs.cmake
+    VERBATIM)
+add_custom_target(vork_package_docs ALL DEPENDS ${_doc}/changelog.gz)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${_doc}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vork-utility)
+
 set(CPACK_PACKAGE_NAME vork-utility)
 set(CPACK_PACKAGE_VENDOR "Vork Utility")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

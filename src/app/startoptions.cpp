@@ -102,6 +102,38 @@ StartOptions parseStartOptions(const QStringList &arguments)
     return o;
 }
 
+QStringList withoutToolkitOptions(const QStringList &arguments)
+{
+    // Qt's own options, as QGuiApplication and QApplication take them (one or two dashes).
+    static const QStringList withValue = {
+        QStringLiteral("platform"),    QStringLiteral("platformpluginpath"), QStringLiteral("platformtheme"),
+        QStringLiteral("plugin"),      QStringLiteral("qwindowgeometry"),    QStringLiteral("qwindowicon"),
+        QStringLiteral("qwindowtitle"), QStringLiteral("session"),           QStringLiteral("display"),
+        QStringLiteral("geometry"),    QStringLiteral("title"),              QStringLiteral("name"),
+        QStringLiteral("style"),       QStringLiteral("stylesheet"),         QStringLiteral("qmljsdebugger")};
+    static const QStringList flags = {QStringLiteral("reverse"), QStringLiteral("nograb"), QStringLiteral("dograb"),
+                                      QStringLiteral("sync"), QStringLiteral("widgetcount"),
+                                      QStringLiteral("testability")};
+    QStringList kept;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &arg = arguments.at(i);
+        QString name = arg.startsWith(QLatin1String("--")) ? arg.mid(2) : arg.startsWith(QLatin1Char('-')) ? arg.mid(1) : QString();
+        const qsizetype eq = name.indexOf(QLatin1Char('='));
+        const bool joined = eq > 0;
+        if (joined)
+            name.truncate(eq);
+        if (!name.isEmpty() && withValue.contains(name)) {
+            if (!joined && i + 1 < arguments.size())
+                ++i; // its value
+            continue;
+        }
+        if (!joined && flags.contains(name))
+            continue;
+        kept << arg;
+    }
+    return kept;
+}
+
 QString startUsage(const QString &program)
 {
     return QStringLiteral("Usage: ") + program

@@ -34,6 +34,10 @@ std::optional<StoredColor> parseColorNumber(const QString &text);
 // Arguments without the program's own name. "--help" and "--version" win over
 // anything else on the line; an unknown option or a missing value refuses it.
 StartOptions parseStartOptions(const QStringList &arguments);
+// The arguments without those the window toolkit takes itself ("-platform offscreen",
+// "-style=Fusion", "--reverse", ...), so ours can be checked before it starts: a
+// wrong option then needs no display to be told.
+QStringList withoutToolkitOptions(const QStringList &arguments);
 // What "--help" prints.
 QString startUsage(const QString &program);
 // Exit status of a refused command line.

@@ -17,12 +17,13 @@ namespace vork::cli {
 
 namespace {
 
-int interfaces(const CommandCall &call)
+int noArguments(const CommandCall &call)
 {
-    if (!call.args.isEmpty()) {
-        QTextStream(stderr) << "vork interfaces: takes no arguments\n";
-        return exitUsage;
-    }
+    return call.args.isEmpty() ? exitOk : call.usage(QStringLiteral("takes no arguments"));
+}
+
+int interfaces(const CommandCall &)
+{
     const QStringList list = TBroadcast::GetInterfaceList();
     if (list.isEmpty()) {
         QTextStream(stderr) << "vork interfaces: no IPv4 interface is up\n";
@@ -34,23 +35,39 @@ int interfaces(const CommandCall &call)
     return exitOk;
 }
 
-int listCommands(const CommandCall &call)
+int listCommandsValidate(const CommandCall &call)
 {
-    if (!call.args.isEmpty() || !call.parser.isSet(QStringLiteral("json"))) {
+    if (!call.args.isEmpty() || !call.isSet("json")) {
         QTextStream(stderr) << "usage: vork commands --json (vork commands --help)\n";
         return exitUsage;
     }
+    return exitOk;
+}
+
+int listCommands(const CommandCall &)
+{
     QTextStream(stdout) << QJsonDocument(commandsJson()).toJson(QJsonDocument::Indented);
     return exitOk;
 }
 
-int completion(const CommandCall &call)
+int completionValidate(const CommandCall &call)
 {
     if (call.args != QStringList{QStringLiteral("bash")}) {
         QTextStream(stderr) << "vork completion: SHELL must be bash (vork completion --help)\n";
         return exitUsage;
     }
+    return exitOk;
+}
+
+int completion(const CommandCall &)
+{
     QTextStream(stdout) << completionScript();
+    return exitOk;
+}
+
+int manpage(const CommandCall &)
+{
+    QTextStream(stdout) << manualPage();
     return exitOk;
 }
 
@@ -92,7 +109,7 @@ QList<CommandRow> buildRows()
         {},
         NeedsUnit | NeedsQuestion,
         false,
-        {},
+        discoverValidate,
         discover});
     rows.append(CommandRow{
         {QStringLiteral("ping")},
@@ -111,7 +128,7 @@ QList<CommandRow> buildRows()
         {{QStringLiteral("ADDRESS"), QStringLiteral("Dotted IPv4 address of the unit.")}},
         NeedsUnit,
         false,
-        {},
+        pingValidate,
         ping});
     rows.append(CommandRow{{QStringLiteral("info")},
                            QStringLiteral("discovery"),
@@ -122,7 +139,7 @@ QList<CommandRow> buildRows()
                            {{QStringLiteral("ADDRESS"), QStringLiteral("The unit's IPv4 address.")}},
                            NeedsUnit,
                            true,
-                           {},
+                           infoValidate,
                            info});
     rows.append(CommandRow{{QStringLiteral("version")},
                            QStringLiteral("discovery"),
@@ -133,7 +150,7 @@ QList<CommandRow> buildRows()
                            {{QStringLiteral("ADDRESS"), QStringLiteral("The unit's IPv4 address.")}},
                            NeedsUnit,
                            true,
-                           {},
+                           infoValidate,
                            version});
     rows.append(CommandRow{
         {QStringLiteral("clock")},
@@ -168,7 +185,7 @@ QList<CommandRow> buildRows()
         {{QStringLiteral("ADDRESS"), QStringLiteral("The unit's IPv4 address.")}},
         NeedsUnit | NeedsTcp | NeedsQuestion,
         true,
-        {},
+        checksumValidate,
         checksum});
     rows.append(CommandRow{{QStringLiteral("reboot")},
                            QStringLiteral("connection"),
@@ -179,7 +196,7 @@ QList<CommandRow> buildRows()
                            {{QStringLiteral("ADDRESS"), QStringLiteral("The unit's IPv4 address.")}},
                            NeedsUnit | NeedsTcp | NeedsQuestion,
                            true,
-                           {},
+                           rebootValidate,
                            reboot});
     rows.append(CommandRow{{QStringLiteral("erase")},
                            QStringLiteral("connection"),
@@ -192,7 +209,7 @@ QList<CommandRow> buildRows()
                             {QStringLiteral("ADDRESS"), QStringLiteral("The unit's IPv4 address.")}},
                            NeedsUnit | NeedsTcp | NeedsQuestion,
                            true,
-                           {},
+                           eraseValidate,
                            erase});
     rows.append(CommandRow{{QStringLiteral("ram")},
                            QStringLiteral("discovery"),
@@ -205,7 +222,7 @@ QList<CommandRow> buildRows()
                             {QStringLiteral("ADDRESS"), QStringLiteral("The unit's IPv4 address.")}},
                            NeedsUnit | NeedsQuestion,
                            true,
-                           {},
+                           ramValidate,
                            ram});
     rows.append(
         CommandRow{{QStringLiteral("archive")},
@@ -219,7 +236,7 @@ QList<CommandRow> buildRows()
                     {QStringLiteral("ADDRESS"), QStringLiteral("The unit's IPv4 address.")}},
                    NeedsUnit | NeedsQuestion,
                    true,
-                   {},
+                   archiveValidate,
                    archive});
     rows.append(CommandRow{{QStringLiteral("restart-service")},
                            QStringLiteral("discovery"),
@@ -232,7 +249,7 @@ QList<CommandRow> buildRows()
                             {QStringLiteral("ADDRESS"), QStringLiteral("The unit's IPv4 address.")}},
                            NeedsUnit | NeedsQuestion,
                            true,
-                           {},
+                           restartServiceValidate,
                            restartService});
     rows.append(CommandRow{
         {QStringLiteral("reboot-udp")},
@@ -245,7 +262,7 @@ QList<CommandRow> buildRows()
         {{QStringLiteral("ADDRESS"), QStringLiteral("The unit's IPv4 address.")}},
         NeedsUnit | NeedsQuestion,
         true,
-        {},
+        rebootUdpValidate,
         rebootUdp});
     rows.append(CommandRow{{QStringLiteral("sync-clock")},
                            QStringLiteral("discovery"),
@@ -257,7 +274,7 @@ QList<CommandRow> buildRows()
                            {{QStringLiteral("ADDRESS"), QStringLiteral("The unit's IPv4 address.")}},
                            NeedsUnit,
                            true,
-                           {},
+                           infoValidate,
                            syncClock});
     rows.append(CommandRow{
         {QStringLiteral("set-ip")},
@@ -276,7 +293,7 @@ QList<CommandRow> buildRows()
          {QStringLiteral("IP"), QStringLiteral("the unit's new address")}},
         NeedsUnit,
         false,
-        {},
+        setIpValidate,
         setIp});
     rows.last().options += setIpTransportOptions();
     rows.append(CommandRow{
@@ -296,7 +313,7 @@ QList<CommandRow> buildRows()
         {{QStringLiteral("ADDRESS"), QStringLiteral("the unit's address (TCP path)")}},
         NeedsUnit | NeedsQuestion,
         false,
-        {},
+        factoryResetValidate,
         factoryReset});
     rows.last().options += setIpTransportOptions();
     rows.append(CommandRow{
@@ -322,7 +339,7 @@ QList<CommandRow> buildRows()
         {{QStringLiteral("ADDRESS"), QStringLiteral("A unit's IPv4 address (one or more).")}},
         NeedsUnit | NeedsTcp,
         false,
-        {},
+        monitorValidate,
         monitor});
     rows.append(CommandRow{
         {QStringLiteral("photoeyes")},
@@ -342,7 +359,7 @@ QList<CommandRow> buildRows()
         {{QStringLiteral("ADDRESS"), QStringLiteral("The unit's IPv4 address.")}},
         NeedsUnit | NeedsTcp,
         true,
-        {},
+        photoEyesValidate,
         photoEyes});
     rows.append(CommandRow{
         {QStringLiteral("force-read")},
@@ -357,7 +374,7 @@ QList<CommandRow> buildRows()
         {{QStringLiteral("ADDRESS"), QStringLiteral("The unit's IPv4 address.")}},
         NeedsUnit | NeedsTcp | NeedsQuestion,
         true,
-        {},
+        forceReadValidate,
         forceRead});
     rows.append(CommandRow{
         {QStringLiteral("events"), QStringLiteral("decode")},
@@ -377,7 +394,7 @@ QList<CommandRow> buildRows()
         {{QStringLiteral("HEX"), QStringLiteral("One record as hexadecimal digits."), QStringLiteral("HEX...")}},
         NeedsNothing,
         false,
-        {},
+        eventsValidate,
         events});
     rows.append(CommandRow{
         {QStringLiteral("setup"), QStringLiteral("get")},
@@ -396,7 +413,7 @@ QList<CommandRow> buildRows()
         {{QStringLiteral("ADDRESS"), QStringLiteral("The unit's IPv4 address.")}},
         NeedsUnit | NeedsTcp,
         true,
-        {},
+        setupGetValidate,
         setupGet});
     rows.append(CommandRow{
         {QStringLiteral("setup"), QStringLiteral("put")},
@@ -411,7 +428,7 @@ QList<CommandRow> buildRows()
          {QStringLiteral("FILE"), QStringLiteral("The configuration file.")}},
         NeedsUnit | NeedsTcp | NeedsQuestion,
         true,
-        {},
+        setupPutValidate,
         setupPut});
     rows.append(CommandRow{
         {QStringLiteral("setup"), QStringLiteral("set")},
@@ -425,7 +442,7 @@ QList<CommandRow> buildRows()
          {QStringLiteral("FIELD=VALUE"), QStringLiteral("One or more fields."), QStringLiteral("FIELD=VALUE...")}},
         NeedsUnit | NeedsTcp | NeedsQuestion,
         true,
-        {},
+        setupSetValidate,
         setupSet});
     rows.append(CommandRow{
         {QStringLiteral("setup"), QStringLiteral("diff")},
@@ -440,7 +457,7 @@ QList<CommandRow> buildRows()
          {QStringLiteral("B"), QStringLiteral("An address or a .vork file.")}},
         NeedsUnit | NeedsTcp,
         true,
-        {},
+        setupDiffValidate,
         setupDiff});
     rows.append(CommandRow{
         {QStringLiteral("history"), QStringLiteral("get")},
@@ -470,7 +487,7 @@ QList<CommandRow> buildRows()
         {{QStringLiteral("ADDRESS"), QStringLiteral("The unit's IPv4 address.")}},
         NeedsUnit | NeedsTcp,
         true,
-        {},
+        historyGetValidate,
         historyGet});
     rows.append(CommandRow{
         {QStringLiteral("flash")},
@@ -499,7 +516,7 @@ QList<CommandRow> buildRows()
          {QStringLiteral("ADDRESS"), QStringLiteral("The units' IPv4 addresses."), QStringLiteral("ADDRESS...")}},
         NeedsUnit | NeedsTcp | NeedsQuestion,
         true,
-        {},
+        flashValidate,
         flash});
     rows.append(CommandRow{
         {QStringLiteral("hex"), QStringLiteral("info")},
@@ -513,7 +530,7 @@ QList<CommandRow> buildRows()
         {{QStringLiteral("FILE"), QStringLiteral("The Intel HEX file.")}},
         NeedsNothing,
         false,
-        {},
+        hexInfoValidate,
         hexInfo});
     rows.append(CommandRow{
         {QStringLiteral("telnet")},
@@ -543,7 +560,7 @@ QList<CommandRow> buildRows()
           QStringLiteral("[COMMAND...]")}},
         NeedsUnit,
         false,
-        {},
+        telnetValidate,
         telnet});
 
     rows.append(CommandRow{{QStringLiteral("interfaces")},
@@ -555,7 +572,7 @@ QList<CommandRow> buildRows()
                            {},
                            NeedsNothing,
                            false,
-                           {},
+                           noArguments,
                            interfaces});
     rows.append(CommandRow{
         {QStringLiteral("commands")},
@@ -568,7 +585,7 @@ QList<CommandRow> buildRows()
         {},
         NeedsNothing,
         false,
-        {},
+        listCommandsValidate,
         listCommands});
     rows.append(
         CommandRow{{QStringLiteral("completion")},
@@ -580,8 +597,20 @@ QList<CommandRow> buildRows()
                    {{QStringLiteral("SHELL"), QStringLiteral("bash")}},
                    NeedsNothing,
                    false,
-                   {},
+                   completionValidate,
                    completion});
+    rows.append(CommandRow{{QStringLiteral("manpage")},
+                           QStringLiteral("cli"),
+                           QString(),
+                           QStringLiteral("print this tool's manual page (groff man format)"),
+                           QStringLiteral("Prints the manual page of vork, made from this command table, in groff man\n"
+                                          "format (man -l - reads it; the package installs it as vork(1))."),
+                           {},
+                           {},
+                           NeedsNothing,
+                           false,
+                           noArguments,
+                           manpage});
     rows.append(
         CommandRow{{QStringLiteral("help")},
                    QStringLiteral("cli"),

@@ -4,8 +4,10 @@
 #include "cli/exitcodes.h"
 #include "cli/safetext.h"
 #include "cli/stderrtee.h"
+#include "core/address.h"
 #include "core/version.h"
 
+#include <QDate>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTextStream>
@@ -95,6 +97,17 @@ QString rowHelp(const CommandRow &row)
     return commandHelp(p, row.name());
 }
 
+// The options every unit session takes, checked before the row's own checks.
+int validateSessionOptions(const CommandCall &call)
+{
+    if (!call.number("wait", 1, 60000, "ms"))
+        return exitUsage;
+    const QString local = call.value("local-ip");
+    if (!local.isEmpty() && !isValidIPv4(local))
+        return call.usage(QStringLiteral("not an IPv4 address: '") + escaped(local) + QLatin1Char('\''));
+    return exitOk;
+}
+
 // failure: the reason as the dispatcher itself knows it, for the --json object.
 int dispatch(const QStringList &args, QString &failure)
 {
@@ -160,6 +173,10 @@ int dispatch(const QStringList &args, QString &failure)
         return fail(QStringLiteral("vork ") + name + QStringLiteral(": ") + p.errorText() + QStringLiteral(" (vork ")
                     + name + QStringLiteral(" --help)"));
     const CommandCall call{name, p, p.positionalArguments()};
+    if (row->sessionOptions) {
+        if (const int status = validateSessionOptions(call); status != exitOk)
+            return status;
+    }
     if (row->validate) {
         if (const int status = row->validate(call); status != exitOk)
             return status;
@@ -180,6 +197,46 @@ QJsonObject optionJson(const QCommandLineOption &o)
 }
 
 } // namespace
+
+bool CommandCall::isSet(const char *option) const
+{
+    return parser.isSet(QString::fromLatin1(option));
+}
+
+QString CommandCall::value(const char *option) const
+{
+    return parser.value(QString::fromLatin1(option));
+}
+
+QStringList CommandCall::values(const char *option) const
+{
+    return parser.values(QString::fromLatin1(option));
+}
+
+int CommandCall::usage(const QString &why) const
+{
+    QTextStream(stderr) << "vork " << name << ": " << why << '\n';
+    return exitUsage;
+}
+
+std::optional<qint64> CommandCall::number(const char *option, qint64 min, qint64 max, const char *unit) const
+{
+    bool ok = false;
+    const qint64 v = value(option).toLongLong(&ok);
+    if (ok && v >= min && v <= max)
+        return v;
+    usage(QStringLiteral("--") + QLatin1String(option) + QStringLiteral(" must be ") + QString::number(min)
+          + QStringLiteral("..") + QString::number(max)
+          + (unit ? QLatin1Char(' ') + QLatin1String(unit) : QString()));
+    return std::nullopt;
+}
+
+int CommandCall::unitAddress(const QString &text) const
+{
+    if (const QString problem = unitAddressProblem(text); !problem.isEmpty())
+        return usage(problem);
+    return exitOk;
+}
 
 QList<QCommandLineOption> sessionOptionsOf(const CommandRow &row)
 {
@@ -263,6 +320,104 @@ QJsonObject commandsJson()
                        {QStringLiteral("version"), ProgramVersion::current().fileVersion()},
                        {QStringLiteral("commands"), commands},
                        {QStringLiteral("exitCodes"), exits}};
+}
+
+namespace {
+
+// Text as groff reads it literally: backslashes escaped, hyphens as minus signs (options are
+// typed that way), and a line that would start with a control character protected.
+QString roff(const QString &text)
+{
+    QString out;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\'))
+            out += QStringLiteral("\\e");
+        else if (c == QLatin1Char('-'))
+            out += QStringLiteral("\\-");
+        else
+            out += c;
+    }
+    QStringList lines = out.split(QLatin1Char('\n'));
+    for (QString &line : lines)
+        if (line.startsWith(QLatin1Char('.')) || line.startsWith(QLatin1Char('\'')))
+            line.prepend(QStringLiteral("\\&"));
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString manOption(const QCommandLineOption &o)
+{
+    QString text = QStringLiteral(".TP\n\\fB") + roff(QStringLiteral("--") + o.names().first()) + QStringLiteral("\\fR");
+    if (!o.valueName().isEmpty())
+        text += QStringLiteral(" \\fI") + roff(o.valueName()) + QStringLiteral("\\fR");
+    return text + QLatin1Char('\n') + roff(o.description()) + QLatin1Char('\n');
+}
+
+} // namespace
+
+QString manualPage()
+{
+    const ProgramVersion version = ProgramVersion::current();
+    QString page = QStringLiteral(".\\\" Made by \"vork manpage\" from the command table; edit the table, not this.\n"
+                                  ".TH VORK 1 \"")
+                   + version.buildDate.toString(Qt::ISODate) + QStringLiteral("\" \"vork ")
+                   + version.fileVersion() + QStringLiteral("\" \"Vork Utility\"\n");
+    page += QStringLiteral(".SH NAME\nvork \\- look after Vork units from the command line\n");
+    page += QStringLiteral(".SH SYNOPSIS\n");
+    for (const CommandRow &row : commandTable()) {
+        page += QStringLiteral(".B vork ") + roff(row.name()) + QLatin1Char('\n');
+        page += QStringLiteral("[\\fIoptions\\fR]");
+        if (!row.synopsis.isEmpty())
+            page += QStringLiteral(" \\fI") + roff(row.synopsis) + QStringLiteral("\\fR");
+        page += QStringLiteral("\n.br\n");
+    }
+    page += QStringLiteral(
+        ".SH DESCRIPTION\n"
+        "\\fBvork\\fR finds Vork units on the network, reads and changes their setup records and clocks,\n"
+        "retrieves their history, watches their live records and photo eyes, flashes their firmware\n"
+        "and logs in to their telnet consoles: the same core as the desktop program, without a window,\n"
+        "for scripts and for fleets of units.\n"
+        ".PP\n"
+        "Every option and argument is checked before a unit is contacted. A failure always says why on\n"
+        "standard error; \\fB\\-\\-verbose\\fR adds the log lines. With \\fB\\-\\-json\\fR, a failure also ends\n"
+        "standard error with one object {\"error\": ..., \"exit\": N}. Commands that ask a question take\n"
+        "\\fB\\-\\-yes\\fR; without it and without a terminal on standard input the question is declined.\n"
+        "Text that came from a unit is printed with control characters as \\e\\fIxNN\\fR.\n"
+        "Unit passwords are read from a file or a prompt, never from the command line, and are masked\n"
+        "unless \\fB\\-\\-show\\-password\\fR is given.\n"
+        ".PP\n"
+        "Each unit command also takes the session options \\fB\\-\\-verbose\\fR, \\fB\\-\\-no\\-ping\\fR,\n"
+        "\\fB\\-\\-local\\-ip\\fR and \\fB\\-\\-wait\\fR, listed under each command below.\n"
+        "\\fBvork help\\fR \\fICOMMAND\\fR or \\fBvork\\fR \\fICOMMAND\\fR \\fB\\-\\-help\\fR shows the same on a terminal.\n");
+    page += QStringLiteral(".SH COMMANDS\n");
+    for (const CommandRow &row : commandTable()) {
+        page += QStringLiteral(".SS \"vork ") + roff(row.name());
+        if (!row.synopsis.isEmpty())
+            page += QLatin1Char(' ') + roff(row.synopsis);
+        page += QStringLiteral("\"\n");
+        page += roff(row.description.isEmpty() ? row.summary : row.description) + QLatin1Char('\n');
+        for (const Positional &a : row.positionals)
+            page += QStringLiteral(".TP\n\\fI") + roff(a.syntax.isEmpty() ? a.name : a.syntax) + QStringLiteral("\\fR\n")
+                    + roff(a.help) + QLatin1Char('\n');
+        for (const QCommandLineOption &o : row.options + sessionOptionsOf(row))
+            page += manOption(o);
+    }
+    page += QStringLiteral(".SH \"EXIT STATUS\"\n");
+    for (const ExitStatus &e : exitStatuses)
+        page += QStringLiteral(".TP\n.B ") + QString::number(e.code) + QLatin1Char('\n')
+                + roff(QLatin1String(e.meaning)) + QLatin1Char('\n');
+    page += QStringLiteral(
+        ".SH FILES\n"
+        ".TP\n"
+        ".I /usr/share/bash\\-completion/completions/vork\n"
+        "The bash completion, as \\fBvork completion bash\\fR prints it.\n"
+        ".TP\n"
+        ".I *.vork\n"
+        "Configuration files: a unit's setup record as \\fBvork setup get \\-\\-out\\fR writes it (readable by\n"
+        "its owner only) and \\fBvork setup put\\fR reads it.\n"
+        ".SH \"SEE ALSO\"\n"
+        ".BR Brivella_Utility (1),\n"
+        ".BR vork\\-sim (1)\n");
+    return page;
 }
 
 QString completionScript()

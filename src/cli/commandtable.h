@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace vork::cli {
 
@@ -34,6 +35,19 @@ struct CommandCall
     QString name;
     const QCommandLineParser &parser;
     QStringList args;
+
+    // The row's options by name, so a command body names each option once, where it uses it.
+    bool isSet(const char *option) const;
+    QString value(const char *option) const;
+    QStringList values(const char *option) const;
+
+    // "vork NAME: why" on stderr; returns exitUsage.
+    int usage(const QString &why) const;
+    // The option's value (or its default) as a whole number in [min, max]; otherwise
+    // nullopt with "vork NAME: --OPTION must be MIN..MAX[ unit]" printed.
+    std::optional<qint64> number(const char *option, qint64 min, qint64 max, const char *unit = nullptr) const;
+    // exitOk when text names one unit (no broadcast); else exitUsage with the reason printed.
+    int unitAddress(const QString &text) const;
 };
 
 using CommandStep = std::function<int(const CommandCall &)>;
@@ -51,7 +65,9 @@ struct CommandRow
     QList<Positional> positionals;
     unsigned needs = NeedsNothing;
     bool sessionOptions = false; // --verbose, --no-ping, --local-ip, --wait (--yes with a question)
-    // Runs before any unit is contacted: exitOk to go on, else the status (the reason printed).
+    // Runs before any unit is contacted, and before anything is sent or bound: every value
+    // check of the command lives here. exitOk to go on, else the status (the reason printed).
+    // The session options are checked ahead of it.
     CommandStep validate;
     CommandStep run;
 
@@ -69,6 +85,8 @@ void declare(const CommandRow &row, QCommandLineParser &p);
 int runCommandLine(const QStringList &args);
 
 QString usageText();
+// The manual page of vork in groff man format.
+QString manualPage();
 QString completionScript();
 QJsonObject commandsJson();
 

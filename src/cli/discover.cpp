@@ -99,56 +99,35 @@ QJsonObject toJson(const udppack &u, const QString &announcedIp)
 
 } // namespace
 
+int discoverValidate(const CommandCall &call)
+{
+    if (!call.args.isEmpty())
+        return call.usage(QStringLiteral("unexpected argument '") + escaped(call.args.first()) + QLatin1Char('\''));
+    if (!call.number("wait", 1, 60000, "ms") || !call.number("local-port", 0, 65535) || !call.number("port", 1, 65535))
+        return exitUsage;
+    SortOrder order = SortOrder::None;
+    if (!parseSort(call.value("sort"), order))
+        return call.usage(QStringLiteral("unknown sort key '") + escaped(call.value("sort")) + QLatin1Char('\''));
+    QStringList addresses = call.values("to");
+    if (call.isSet("local-ip"))
+        addresses << call.value("local-ip");
+    for (const QString &a : std::as_const(addresses))
+        if (!isValidIPv4(a))
+            return call.usage(QStringLiteral("Invalid IP address entered: '") + escaped(a) + QLatin1Char('\''));
+    return exitOk;
+}
+
 int discover(const CommandCall &call)
 {
-    const QCommandLineParser &p = call.parser;
-    const QString to = QStringLiteral("to");
-    const QString waitMs = QStringLiteral("wait");
-    const QString localIp = QStringLiteral("local-ip");
-    const QString localPort = QStringLiteral("local-port");
-    const QString remotePort = QStringLiteral("port");
-    const QString sort = QStringLiteral("sort");
-    const QString sync = QStringLiteral("sync-clock");
-    const QString yes = QStringLiteral("yes");
-    const QString json = QStringLiteral("json");
-    const QString header = QStringLiteral("header");
-    const QString verbose = QStringLiteral("verbose");
-
     QTextStream out(stdout);
     QTextStream err(stderr);
-    if (!p.positionalArguments().isEmpty()) {
-        err << "vork discover: unexpected argument '" << escaped(p.positionalArguments().first()) << "'\n";
-        return exitUsage;
-    }
-
-    bool ok1 = false, ok2 = false, ok3 = false;
-    const int window = p.value(waitMs).toInt(&ok1);
-    const int lport = p.value(localPort).toInt(&ok2);
-    const int rport = p.value(remotePort).toInt(&ok3);
-    if (!ok1 || window <= 0 || window > 60000) {
-        err << "vork discover: --wait must be 1..60000 ms\n";
-        return exitUsage;
-    }
-    if (!ok2 || lport < 0 || lport > 65535 || !ok3 || rport <= 0 || rport > 65535) {
-        err << "vork discover: ports must be 0..65535\n";
-        return exitUsage;
-    }
+    const int window = call.value("wait").toInt();
+    const int lport = call.value("local-port").toInt();
+    const int rport = call.value("port").toInt();
     SortOrder order = SortOrder::None;
-    if (!parseSort(p.value(sort), order)) {
-        err << "vork discover: unknown sort key '" << escaped(p.value(sort)) << "'\n";
-        return exitUsage;
-    }
-    const QStringList targets = p.values(to);
-    for (const QString &t : targets) {
-        if (!isValidIPv4(t)) {
-            err << "vork discover: Invalid IP address entered: '" << escaped(t) << "'\n";
-            return exitUsage;
-        }
-    }
-    if (p.isSet(localIp) && !isValidIPv4(p.value(localIp))) {
-        err << "vork discover: Invalid IP address entered: '" << escaped(p.value(localIp)) << "'\n";
-        return exitUsage;
-    }
+    parseSort(call.value("sort"), order);
+    const QStringList targets = call.values("to");
+    const QString localIp = call.value("local-ip");
 
     // Declared before the services whose signals fill them, so they outlive them.
     QStringList deficient;
@@ -157,15 +136,15 @@ int discover(const CommandCall &call)
     QStringList sendErrors;
 
     ConsoleOperator op;
-    op.assumeYes = p.isSet(yes);
-    op.verbose = p.isSet(verbose);
+    op.assumeYes = call.isSet("yes");
+    op.verbose = call.isSet("verbose");
     UnitServices services(op);
     TBroadcast &transport = services.transport();
-    if (p.isSet(localIp))
-        transport.setLocalIP(p.value(localIp));
+    if (!localIp.isEmpty())
+        transport.setLocalIP(localIp);
     transport.setLocalPort(lport);
     if (!transport.bound()) {
-        err << "vork discover: cannot bind UDP to " << (p.isSet(localIp) ? p.value(localIp) : QStringLiteral("0.0.0.0"))
+        err << "vork discover: cannot bind UDP to " << (localIp.isEmpty() ? QStringLiteral("0.0.0.0") : localIp)
             << ':' << lport << ": " << transport.bindError() << '\n';
         return exitLocal;
     }
@@ -173,7 +152,8 @@ int discover(const CommandCall &call)
     transport.setTimeOut(window);
 
     // Asked before anything is sent: declined, no unit hears a thing.
-    if (p.isSet(sync)) {
+    const bool sync = call.isSet("sync-clock");
+    if (sync) {
         if (op.ask(DiscoveryCycle::syncQuestion()) != Answer::Yes)
             return exitDeclined;
         op.assumeYes = true;
@@ -182,7 +162,7 @@ int discover(const CommandCall &call)
     UnitTable &units = services.units();
     DiscoveryCycle &cycle = services.cycle();
     cycle.setSortOrder(order);
-    cycle.setSyncClock(p.isSet(sync));
+    cycle.setSyncClock(sync);
 
     // What the table cannot show is still news to the caller.
     DatagramHandlers watch;
@@ -225,7 +205,7 @@ int discover(const CommandCall &call)
         sent(QStringLiteral("255.255.255.255"));
     wait::until([&] { return !cycle.collecting(); }, window + 5000);
 
-    if (p.isSet(json)) {
+    if (call.isSet("json")) {
         QJsonArray all;
         for (int i = 0; i < units.count(); ++i) {
             const udppack &u = units.unit(i);
@@ -233,7 +213,7 @@ int discover(const CommandCall &call)
         }
         out << jsonText(QJsonDocument(all), QJsonDocument::Indented);
     } else {
-        if (p.isSet(header)) {
+        if (call.isSet("header")) {
             QStringList h;
             for (int c = unitcolumns::Description; c < unitcolumns::Count; ++c)
                 h << unitcolumns::header(c).trimmed();

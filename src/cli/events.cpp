@@ -17,8 +17,6 @@ namespace vork::cli {
 
 namespace {
 
-const QString commandName = QStringLiteral("events decode");
-
 // Hex digits with optional blanks between them; empty with *problem set when it is no record.
 QByteArray parseHex(const QString &text, QString *problem)
 {
@@ -64,40 +62,34 @@ int parseVersion(const QString &text)
 
 } // namespace
 
+int eventsValidate(const CommandCall &call)
+{
+    if (call.isSet("firmware") && parseVersion(call.value("firmware")) < 0)
+        return call.usage(QStringLiteral("--firmware must be X.Y.Z, each 0-255: '") + escaped(call.value("firmware"))
+                          + QLatin1Char('\''));
+    if (call.args.isEmpty())
+        return call.usage(QStringLiteral("expected at least one HEX record"));
+    // Every argument is checked before anything is printed.
+    for (qsizetype i = 0; i < call.args.size(); ++i) {
+        QString problem;
+        parseHex(call.args.at(i), &problem);
+        if (!problem.isEmpty())
+            return call.usage(QStringLiteral("record ") + QString::number(i + 1) + QStringLiteral(": ") + problem);
+    }
+    return exitOk;
+}
+
 int events(const CommandCall &call)
 {
     QTextStream out(stdout);
     QTextStream err(stderr);
-    const QCommandLineParser &p = call.parser;
-    const QString firmware = QStringLiteral("firmware");
-    const QString alternative = QStringLiteral("alarm30-alternative");
-    const QString json = QStringLiteral("json");
-
-    int version = 0;
-    if (p.isSet(firmware)) {
-        version = parseVersion(p.value(firmware));
-        if (version < 0) {
-            err << "vork events decode: --firmware must be X.Y.Z, each 0-255: '" << escaped(p.value(firmware)) << "'\n";
-            return exitUsage;
-        }
-    }
-    const AlarmDetailReading reading = p.isSet(alternative) ? AlarmDetailReading::Alternative : AlarmDetailReading::Standard;
-    const QStringList records = p.positionalArguments();
-    if (records.isEmpty()) {
-        err << "vork events decode: expected at least one HEX record\n";
-        return exitUsage;
-    }
-
-    // Every argument is checked before anything is printed.
+    const int version = call.isSet("firmware") ? parseVersion(call.value("firmware")) : 0;
+    const AlarmDetailReading reading =
+        call.isSet("alarm30-alternative") ? AlarmDetailReading::Alternative : AlarmDetailReading::Standard;
     QList<QByteArray> decoded;
-    for (qsizetype i = 0; i < records.size(); ++i) {
+    for (const QString &record : call.args) {
         QString problem;
-        const QByteArray bytes = parseHex(records.at(i), &problem);
-        if (!problem.isEmpty()) {
-            err << "vork events decode: record " << (i + 1) << ": " << problem << '\n';
-            return exitUsage;
-        }
-        decoded << bytes;
+        decoded << parseHex(record, &problem);
     }
 
     for (qsizetype i = 0; i < decoded.size(); ++i) {
@@ -110,7 +102,7 @@ int events(const CommandCall &call)
             err << "vork events decode: record " << (i + 1) << " is long (" << bytes.size()
                 << " bytes); only the first " << DataPack::size << " are decoded\n";
         err.flush();
-        if (p.isSet(json)) {
+        if (call.isSet("json")) {
             out << jsonText(QJsonDocument(eventJson(pack, bytes.size(), version, reading))) << '\n';
         } else {
             out << eventKindWord(pack) << '\t' << pack.rdr << '\t' << dataPackTimeText(pack) << '\t' << eventFieldsText(pack)

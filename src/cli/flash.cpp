@@ -9,6 +9,7 @@
 #include "flash/flashfitness.h"
 #include "flash/flashimage.h"
 #include "flash/flashrun.h"
+#include "flash/heximage.h"
 #include "unit/unittable.h"
 
 #include <QHash>
@@ -71,46 +72,53 @@ QString summaryText(const QString &line)
 
 } // namespace
 
+int flashValidate(const CommandCall &call)
+{
+    if (call.args.size() < 2) {
+        QTextStream(stderr) << "usage: vork flash [options] FILE ADDRESS... (vork flash --help)\n";
+        return exitUsage;
+    }
+    FlashRun::Speed speed;
+    if (!parseSpeed(call.value("speed"), speed))
+        return call.usage(QStringLiteral("--speed takes full, fast, medium or slow"));
+    BootLoaderChoice choice;
+    if (call.isSet("boot-loader") && !parseBootLoader(call.value("boot-loader"), choice))
+        return call.usage(QStringLiteral("--boot-loader takes manager, a, b, a-primary or b-primary"));
+    const QStringList addresses = call.args.mid(1);
+    for (const QString &a : addresses) {
+        if (const int status = call.unitAddress(a); status != exitOk)
+            return status;
+        if (addresses.count(a) > 1)
+            return call.usage(a + QStringLiteral(" is given more than once"));
+    }
+    // A file that cannot be read at all is refused here; its records are checked by the run,
+    // which may have to ask about a bad checksum.
+    if (const HexFileRead read = readHexFile(call.args.first()); !read.ok) {
+        QTextStream(stderr) << "vork flash: " << escaped(read.error) << '\n';
+        return exitBadImage;
+    }
+    return exitOk;
+}
+
+// Flashes units one after another: each is asked who it is and checked against the image
+// before any is touched, so this keeps one session for all of them rather than onUnit's
+// one unit per session.
 int flash(const CommandCall &call)
 {
-    const QCommandLineParser &p = call.parser;
-    const QString dontReboot = QStringLiteral("dont-reboot");
-    const QString speed = QStringLiteral("speed");
-    const QString bootLoader = QStringLiteral("boot-loader");
     QTextStream out(stdout);
     QTextStream err(stderr);
-    const QStringList pos = p.positionalArguments();
-    if (pos.size() < 2) {
-        err << "usage: vork flash [options] FILE ADDRESS... (vork flash --help)\n";
-        return exitUsage;
-    }
     FlashRun::Speed chosenSpeed = FlashRun::Speed::FullThrottle;
-    if (!parseSpeed(p.value(speed), chosenSpeed)) {
-        err << "vork flash: --speed takes full, fast, medium or slow\n";
-        return exitUsage;
-    }
+    parseSpeed(call.value("speed"), chosenSpeed);
     BootLoaderChoice choice;
-    const bool boot = p.isSet(bootLoader);
-    if (boot && !parseBootLoader(p.value(bootLoader), choice)) {
-        err << "vork flash: --boot-loader takes manager, a, b, a-primary or b-primary\n";
-        return exitUsage;
-    }
-    const QStringList addresses = pos.mid(1);
-    for (const QString &a : addresses) {
-        if (const QString problem = unitAddressProblem(a); !problem.isEmpty()) {
-            err << "vork flash: " << problem << '\n';
-            return exitUsage;
-        }
-        if (addresses.count(a) > 1) {
-            err << "vork flash: " << a << " is given more than once\n";
-            return exitUsage;
-        }
-    }
+    const bool boot = call.isSet("boot-loader");
+    if (boot)
+        parseBootLoader(call.value("boot-loader"), choice);
+    const QStringList addresses = call.args.mid(1);
 
     UnitSession s(name);
-    if (const int status = s.configure(p, addresses.first(), true); status != exitOk)
+    if (const int status = s.configure(call.parser, addresses.first(), true); status != exitOk)
         return status;
-    const ImageOpenResult opened = openImage(pos.first(), s.op);
+    const ImageOpenResult opened = openImage(call.args.first(), s.op);
     if (opened.status != ImageOpen::Loaded) {
         if (opened.status == ImageOpen::Declined) {
             err << "vork flash: " << escaped(opened.message) << '\n';
@@ -170,7 +178,7 @@ int flash(const CommandCall &call)
     FlashRun run(s.services);
     run.setImage(image);
     run.setMode(boot ? FlashMode::BootLoader : FlashMode::Program);
-    run.setDontReboot(p.isSet(dontReboot));
+    run.setDontReboot(call.isSet("dont-reboot"));
     run.setSpeed(chosenSpeed);
     run.setPrechecked(linesByUnit);
     run.setBootLoaderChooser([&](BootLoaderChoice &c) {

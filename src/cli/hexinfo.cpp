@@ -15,18 +15,21 @@
 
 namespace vork::cli {
 
-int hexInfo(const CommandCall &call)
+int hexInfoValidate(const CommandCall &call)
 {
-    const QString name = QStringLiteral("hex info");
-    const QCommandLineParser &p = call.parser;
-    const QString json = QStringLiteral("json");
-    QTextStream out(stdout);
-    QTextStream err(stderr);
-    const QStringList pos = p.positionalArguments();
-    if (pos.size() != 1) {
-        err << "usage: vork hex info [options] FILE (vork hex info --help)\n";
+    if (call.args.size() != 1) {
+        QTextStream(stderr) << "usage: vork hex info [options] FILE (vork hex info --help)\n";
         return exitUsage;
     }
+    return exitOk;
+}
+
+// Reading the file is the command itself: a file that cannot be read is its answer (5), not a usage error.
+int hexInfo(const CommandCall &call)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const QStringList &pos = call.args;
     const HexFileRead read = readHexFile(pos.first());
     if (!read.ok) {
         err << "vork hex info: " << escaped(read.error) << '\n';
@@ -46,7 +49,7 @@ int hexInfo(const CommandCall &call)
     else if (build.failed())
         problem = build.error;
     const bool valid = problem.isEmpty();
-    if (p.isSet(json)) {
+    if (call.isSet("json")) {
         QJsonObject o;
         o.insert(QStringLiteral("file"), pos.first());
         o.insert(QStringLiteral("lines"), int(lines.size()));

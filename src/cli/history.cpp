@@ -145,100 +145,82 @@ int body(UnitSession &s, HistoryRetrieval &r, bool json)
     return status;
 }
 
-// "2021-03-05 08:30", "2021-03-05T08:30" or a date alone (its midnight).
+// "2021-03-05 08:30", "2021-03-05T08:30" or a date alone (its midnight); nullopt for anything else.
 std::optional<QDateTime> parseSince(const QString &text)
 {
     const QString t = text.trimmed();
+    std::optional<QDateTime> when;
     for (const char *f : {"yyyy-MM-dd HH:mm", "yyyy-MM-ddTHH:mm"}) {
         const QDateTime d = QDateTime::fromString(t, QString::fromLatin1(f));
-        if (d.isValid())
-            return d;
+        if (d.isValid() && !when)
+            when = d;
     }
     const QDate day = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
-    if (day.isValid())
-        return QDateTime(day, QTime(0, 0));
-    return std::nullopt;
+    if (!when && day.isValid())
+        when = QDateTime(day, QTime(0, 0));
+    // The unit keeps a two-digit year and its century.
+    if (when && (when->date().year() < 100 || when->date().year() > 9899))
+        return std::nullopt;
+    return when;
 }
 
 } // namespace
 
+int historyGetValidate(const CommandCall &call)
+{
+    if (call.args.size() != 1) {
+        QTextStream(stderr) << "usage: vork history get [options] ADDRESS (vork history get --help)\n";
+        return exitUsage;
+    }
+    if (!call.number("count", 1, HistoryRetrieval::bufferSize))
+        return exitUsage;
+    HistoryKinds chosen;
+    if (call.isSet("kinds") && !parseKinds(call.value("kinds"), chosen))
+        return call.usage(QStringLiteral("--kinds takes errors,labels,diagnostics,alarms (one or more, comma-separated)"));
+    if (call.isSet("reader") && !call.number("reader", 0, DataPack::readerSlots - 1))
+        return exitUsage;
+    if (call.isSet("since") && !parseSince(call.value("since")))
+        return call.usage(QStringLiteral("--since takes \"YYYY-MM-DD HH:MM\" or YYYY-MM-DD"));
+    return call.unitAddress(call.args.first());
+}
+
 int historyGet(const CommandCall &call)
 {
-    const QCommandLineParser &p = call.parser;
-    const QString json = QStringLiteral("json");
-    const QString count = QStringLiteral("count");
-    const QString kinds = QStringLiteral("kinds");
-    const QString reader = QStringLiteral("reader");
-    const QString since = QStringLiteral("since");
-    const QString boot = QStringLiteral("boot");
-    QTextStream err(stderr);
-    const QStringList pos = p.positionalArguments();
-    if (pos.size() != 1) {
-        err << "usage: vork history get [options] ADDRESS (vork history get --help)\n";
-        return exitUsage;
-    }
-    bool ok = false;
-    const int wanted = p.value(count).toInt(&ok);
-    if (!ok || wanted < 1 || wanted > HistoryRetrieval::bufferSize) {
-        err << "vork history get: --count must be 1.." << HistoryRetrieval::bufferSize << '\n';
-        return exitUsage;
-    }
+    const int wanted = call.value("count").toInt();
     HistoryKinds chosen;
-    if (p.isSet(kinds) && !parseKinds(p.value(kinds), chosen)) {
-        err << "vork history get: --kinds takes errors,labels,diagnostics,alarms (one or more, comma-separated)\n";
-        return exitUsage;
+    if (call.isSet("kinds")) {
+        parseKinds(call.value("kinds"), chosen);
+        chosen.boot = call.isSet("boot"); // a first request has no boot bit; only the tick
     }
-    if (p.isSet(kinds))
-        chosen.boot = p.isSet(boot); // a first request has no boot bit; only the tick
-    int readerNumber = -1;
-    if (p.isSet(reader)) {
-        readerNumber = p.value(reader).toInt(&ok);
-        if (!ok || readerNumber < 0 || readerNumber >= DataPack::readerSlots) {
-            err << "vork history get: --reader must be 0.." << DataPack::readerSlots - 1 << '\n';
-            return exitUsage;
-        }
-    }
-    std::optional<QDateTime> start;
-    if (p.isSet(since)) {
-        start = parseSince(p.value(since));
-        if (!start || start->date().year() < 100 || start->date().year() > 9899) {
-            err << "vork history get: --since takes \"YYYY-MM-DD HH:MM\" or YYYY-MM-DD\n";
-            return exitUsage;
-        }
-    }
+    const int readerNumber = call.isSet("reader") ? call.value("reader").toInt() : -1;
+    const std::optional<QDateTime> start = call.isSet("since") ? parseSince(call.value("since")) : std::nullopt;
 
-    UnitSession s(name);
-    if (const int status = s.configure(p, pos.first(), false); status != exitOk)
-        return status;
-    if (const int status = s.identify(); status != exitOk)
-        return status;
-    if (const int status = s.connectUnit(); status != exitOk)
-        return status;
-
-    int status = exitOk;
-    HistoryMode mode(s.services);
-    if (const AckResult a = mode.enterOn(s.unit()); a != AckResult::Ack) {
-        status = s.ackFailed(a, QStringLiteral("the history command (H)"));
-    } else {
-        HistoryRetrieval r(s.services);
-        r.setWanted(wanted);
-        r.setKinds(chosen);
-        r.setStartDate(start);
-        if (readerNumber >= 0 && !r.chooseReader(s.unit(), readerNumber)) {
-            err << "vork " << name << ": Vork Unit " << s.address << " has no reader " << readerNumber << '\n';
-            status = exitFailed;
+    return onUnit(call, call.args.first(), true, {}, [&](UnitSession &s) {
+        int status = exitOk;
+        HistoryMode mode(s.services);
+        if (const AckResult a = mode.enterOn(s.unit()); a != AckResult::Ack) {
+            status = s.ackFailed(a, QStringLiteral("the history command (H)"));
         } else {
-            status = body(s, r, p.isSet(json));
+            HistoryRetrieval r(s.services);
+            r.setWanted(wanted);
+            r.setKinds(chosen);
+            r.setStartDate(start);
+            if (readerNumber >= 0 && !r.chooseReader(s.unit(), readerNumber)) {
+                QTextStream(stderr) << "vork " << name << ": Vork Unit " << s.address << " has no reader "
+                                    << readerNumber << '\n';
+                status = exitFailed;
+            } else {
+                status = body(s, r, call.isSet("json"));
+            }
+            // Out of history mode again; its failure counts only when nothing failed before.
+            if (s.unit().connected && !r.historyModeLeft()) {
+                const AckResult quit = mode.leaveOn(s.unit());
+                if (quit != AckResult::Ack && status == exitOk)
+                    status = s.ackFailed(quit, QStringLiteral("the history quit"));
+            }
         }
-        // Out of history mode again; its failure counts only when nothing failed before.
-        if (s.unit().connected && !r.historyModeLeft()) {
-            const AckResult quit = mode.leaveOn(s.unit());
-            if (quit != AckResult::Ack && status == exitOk)
-                status = s.ackFailed(quit, QStringLiteral("the history quit"));
-        }
-    }
-    s.closeUnit();
-    return status;
+        return status;
+    });
 }
 
 } // namespace vork::cli

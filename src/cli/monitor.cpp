@@ -23,11 +23,13 @@
 #include <QJsonObject>
 #include <QTextStream>
 
+#include <limits>
+
 namespace vork::cli {
 
 namespace {
 
-const QString commandName = QStringLiteral("monitor");
+constexpr qint64 maxSecondsBound = 7 * 24 * 3600;
 
 class NoPing : public Pinger
 {
@@ -37,51 +39,32 @@ public:
 
 } // namespace
 
+int monitorValidate(const CommandCall &call)
+{
+    if (call.args.isEmpty()) {
+        QTextStream(stderr) << "usage: vork monitor [options] ADDRESS... (vork monitor --help)\n";
+        return exitUsage;
+    }
+    for (const QString &a : call.args)
+        if (const int status = call.unitAddress(a); status != exitOk)
+            return status;
+    if (!call.number("wait", 1, 60000, "ms"))
+        return exitUsage;
+    if (call.isSet("count") && !call.number("count", 1, std::numeric_limits<qint64>::max()))
+        return exitUsage;
+    if (call.isSet("seconds") && !call.number("seconds", 1, maxSecondsBound))
+        return exitUsage;
+    return exitOk;
+}
+
 int monitor(const CommandCall &call)
 {
-    const QCommandLineParser &p = call.parser;
-    const QString json = QStringLiteral("json");
-    const QString count = QStringLiteral("count");
-    const QString seconds = QStringLiteral("seconds");
-    const QString noPing = QStringLiteral("no-ping");
-    const QString wait = QStringLiteral("wait");
-    const QString verbose = QStringLiteral("verbose");
-
     QTextStream out(stdout);
     QTextStream err(stderr);
-    const QStringList addresses = p.positionalArguments();
-    if (addresses.isEmpty()) {
-        err << "usage: vork monitor [options] ADDRESS... (vork monitor --help)\n";
-        return exitUsage;
-    }
-    for (const QString &a : addresses) {
-        if (const QString problem = unitAddressProblem(a); !problem.isEmpty()) {
-            err << problem << '\n';
-            return exitUsage;
-        }
-    }
-    bool ok = true;
-    const int waitMs = p.value(wait).toInt(&ok);
-    if (!ok || waitMs <= 0 || waitMs > 60000) {
-        err << "vork monitor: --wait must be 1..60000 ms\n";
-        return exitUsage;
-    }
-    qint64 maxRecords = -1;
-    if (p.isSet(count)) {
-        maxRecords = p.value(count).toLongLong(&ok);
-        if (!ok || maxRecords <= 0) {
-            err << "vork monitor: --count must be a positive number\n";
-            return exitUsage;
-        }
-    }
-    int maxSeconds = -1;
-    if (p.isSet(seconds)) {
-        maxSeconds = p.value(seconds).toInt(&ok);
-        if (!ok || maxSeconds <= 0 || maxSeconds > 7 * 24 * 3600) {
-            err << "vork monitor: --seconds must be 1..604800\n";
-            return exitUsage;
-        }
-    }
+    const QStringList addresses = call.args;
+    const int waitMs = call.value("wait").toInt();
+    const qint64 maxRecords = call.isSet("count") ? call.value("count").toLongLong() : -1;
+    const int maxSeconds = call.isSet("seconds") ? call.value("seconds").toInt() : -1;
     // --seconds counts from here: finding and switching on the units is part of the run.
     QElapsedTimer running;
     running.start();
@@ -91,9 +74,9 @@ int monitor(const CommandCall &call)
     };
 
     ConsoleOperator op;
-    op.verbose = p.isSet(verbose);
+    op.verbose = call.isSet("verbose");
     UnitServices services(op);
-    if (p.isSet(noPing))
+    if (call.isSet("no-ping"))
         services.setPinger(std::make_unique<NoPing>());
     TBroadcast &transport = services.transport();
     transport.setLocalPort(0);
@@ -138,7 +121,7 @@ int monitor(const CommandCall &call)
             const int i = units.findByIP(row.ip);
             return i >= 0 ? versionNumber(units.unit(i).ver) : 0;
         }();
-        if (p.isSet(json)) {
+        if (call.isSet("json")) {
             QJsonObject o = eventJson(row.pack, DataPack::size, version, AlarmDetailReading::Standard);
             o.insert(QStringLiteral("unit"), row.ip);
             o.insert(QStringLiteral("mac"), row.mac);

@@ -29,6 +29,9 @@ constexpr int replyWaitMs = 3000;
 // After 'X' a reply already on its way is let in before the quit's acknowledgement
 // wait, which would take its bytes for an answer.
 constexpr int settleMs = 300;
+// --watch bounds.
+constexpr qint64 maxWatchReplies = 1000000000;
+constexpr qint64 maxWatchSeconds = 7 * 24 * 3600;
 
 QString eyesText(const PhotoEyes &eyes, int readers)
 {
@@ -78,18 +81,6 @@ int leaveMonitor(UnitSession &s, int status)
     if (quit != AckResult::Ack && status == exitOk)
         return s.ackFailed(quit, QStringLiteral("the quit command (Q)"));
     return status;
-}
-
-// Parses a whole number in [min, max]; false with the reason printed.
-bool number(const QCommandLineParser &p, const QString &option, const QString &command, qint64 min, qint64 max,
-            qint64 &value)
-{
-    bool ok = false;
-    value = p.value(option).toLongLong(&ok);
-    if (ok && value >= min && value <= max)
-        return true;
-    QTextStream(stderr) << "vork " << command << ": --" << option << " must be " << min << ".." << max << '\n';
-    return false;
 }
 
 int readEyes(UnitSession &s, bool watch, bool json, qint64 maxReplies, qint64 maxSeconds)
@@ -158,71 +149,57 @@ int readEyes(UnitSession &s, bool watch, bool json, qint64 maxReplies, qint64 ma
 
 } // namespace
 
-int photoEyes(const CommandCall &call)
+int photoEyesValidate(const CommandCall &call)
 {
-    const QString name = QStringLiteral("photoeyes");
-    const QCommandLineParser &p = call.parser;
-    const QString watch = QStringLiteral("watch");
-    const QString json = QStringLiteral("json");
-    const QString count = QStringLiteral("count");
-    const QString seconds = QStringLiteral("seconds");
-    const QStringList pos = p.positionalArguments();
-    if (pos.size() != 1) {
+    if (call.args.size() != 1) {
         QTextStream(stderr) << "usage: vork photoeyes [options] ADDRESS (vork photoeyes --help)\n";
         return exitUsage;
     }
-    qint64 maxReplies = -1;
-    qint64 maxSeconds = -1;
-    if ((p.isSet(count) || p.isSet(seconds)) && !p.isSet(watch)) {
-        QTextStream(stderr) << "vork photoeyes: --count and --seconds go with --watch\n";
+    if ((call.isSet("count") || call.isSet("seconds")) && !call.isSet("watch"))
+        return call.usage(QStringLiteral("--count and --seconds go with --watch"));
+    if (call.isSet("count") && !call.number("count", 1, maxWatchReplies))
+        return exitUsage;
+    if (call.isSet("seconds") && !call.number("seconds", 1, maxWatchSeconds))
+        return exitUsage;
+    return call.unitAddress(call.args.first());
+}
+
+int photoEyes(const CommandCall &call)
+{
+    const qint64 maxReplies = call.isSet("count") ? call.value("count").toLongLong() : -1;
+    const qint64 maxSeconds = call.isSet("seconds") ? call.value("seconds").toLongLong() : -1;
+    return onUnit(call, call.args.first(), true, {}, [&](UnitSession &s) {
+        return readEyes(s, call.isSet("watch"), call.isSet("json"), maxReplies, maxSeconds);
+    });
+}
+
+int forceReadValidate(const CommandCall &call)
+{
+    if (call.args.size() != 1 || !call.isSet("reader") || !call.isSet("label")) {
+        QTextStream(stderr) << "usage: vork force-read --reader R --label L [options] ADDRESS (vork force-read --help)\n";
         return exitUsage;
     }
-    if (p.isSet(count) && !number(p, QStringLiteral("count"), name, 1, 1000000000, maxReplies))
+    if (!call.number("reader", 0, ForceRead::maxReader) || !call.number("label", 1, ForceRead::maxLabel))
         return exitUsage;
-    if (p.isSet(seconds) && !number(p, QStringLiteral("seconds"), name, 1, 7 * 24 * 3600, maxSeconds))
-        return exitUsage;
-    return onUnit(call, pos.first(), true, {}, [&](UnitSession &s) {
-        return readEyes(s, p.isSet(watch), p.isSet(json), maxReplies, maxSeconds);
-    });
+    return call.unitAddress(call.args.first());
 }
 
 int forceRead(const CommandCall &call)
 {
-    const QString name = QStringLiteral("force-read");
-    const QCommandLineParser &p = call.parser;
-    const QString reader = QStringLiteral("reader");
-    const QString label = QStringLiteral("label");
-    const QStringList pos = p.positionalArguments();
-    if (pos.size() != 1 || !p.isSet(reader) || !p.isSet(label)) {
-        QTextStream(stderr) << "usage: vork force-read --reader R --label L [options] ADDRESS (vork force-read --help)\n";
-        return exitUsage;
-    }
-    qint64 r = 0;
-    qint64 l = 0;
-    if (!number(p, QStringLiteral("reader"), name, 0, ForceRead::maxReader, r)
-        || !number(p, QStringLiteral("label"), name, 1, ForceRead::maxLabel, l))
-        return exitUsage;
-    UnitSession s(name);
-    if (const int status = s.configure(p, pos.first(), true); status != exitOk)
-        return status;
+    const int r = call.value("reader").toInt();
+    const int l = call.value("label").toInt();
     // Asked before the unit is touched: a declined force leaves no trace on it.
-    if (!s.confirm(ForceRead::confirmationText(int(l), s.address)))
-        return exitDeclined;
-    if (const int status = s.identify(); status != exitOk)
-        return status;
-    if (const int status = s.connectUnit(); status != exitOk)
-        return status;
-
-    int status = exitOk;
-    {
+    const auto question = [l](const QString &address) { return ForceRead::confirmationText(l, address); };
+    return onUnit(call, call.args.first(), true, question, [&](UnitSession &s) {
+        int status = exitOk;
         MonitorMode monitorMode(s);
         if (const AckResult a = s.send(Command::Monitor, monitorAckSeconds); a != AckResult::Ack) {
             status = s.ackFailed(a, QStringLiteral("the monitor command (M)"));
         } else {
             ForceRead force(s.services);
             force.setUnitAddress(s.unit().ip);
-            force.setReader(int(r));
-            force.setLabel(int(l));
+            force.setReader(r);
+            force.setLabel(l);
             force.force();
             const QString unitName = QStringLiteral("Vork Unit ") + s.address;
             switch (force.lastOutcome()) {
@@ -244,10 +221,8 @@ int forceRead(const CommandCall &call)
             // The unit reports the forced read as a live record; let it pass before the quit.
             wait::delay(settleMs);
         }
-        status = leaveMonitor(s, status);
-    }
-    s.closeUnit();
-    return status;
+        return leaveMonitor(s, status);
+    });
 }
 
 } // namespace vork::cli

@@ -20,49 +20,36 @@ constexpr int exitNone = exitFailed;
 constexpr int maxCount = 1000;
 } // namespace
 
-int ping(const CommandCall &call)
+int pingValidate(const CommandCall &call)
 {
-    const QCommandLineParser &p = call.parser;
-    const QString timeout = QStringLiteral("timeout");
-    const QString count = QStringLiteral("count");
-    const QString interval = QStringLiteral("interval");
-    const QString verbose = QStringLiteral("verbose");
-
-    QTextStream out(stdout);
-    QTextStream err(stderr);
-    const QStringList positional = p.positionalArguments();
-    if (positional.size() != 1) {
-        err << "vork ping: expected one ADDRESS\n";
-        return exitUsage;
-    }
-    const QString address = positional.first();
+    if (call.args.size() != 1)
+        return call.usage(QStringLiteral("expected one ADDRESS"));
+    const QString address = call.args.first();
     if (!isValidIPv4(address)) {
-        err << PingTool::invalidAddressText() << ": '" << escaped(address) << "'\n";
+        QTextStream(stderr) << PingTool::invalidAddressText() << ": '" << escaped(address) << "'\n";
         return exitUsage;
     }
     if (const QString problem = unitAddressProblem(address); !problem.isEmpty()) {
-        err << problem << '\n';
+        QTextStream(stderr) << problem << '\n';
         return exitUsage;
     }
-    bool ok1 = false, ok2 = false, ok3 = false;
-    const int ms = p.value(timeout).toInt(&ok1);
-    const int n = p.value(count).toInt(&ok2);
-    const int pause = p.value(interval).toInt(&ok3);
-    if (!ok1 || ms <= 0 || ms > 60000) {
-        err << "vork ping: --timeout must be 1..60000 ms\n";
+    if (!call.number("timeout", 1, 60000, "ms") || !call.number("count", 1, maxCount)
+        || !call.number("interval", 0, 60000, "ms"))
         return exitUsage;
-    }
-    if (!ok2 || n <= 0 || n > maxCount) {
-        err << "vork ping: --count must be 1.." << maxCount << '\n';
-        return exitUsage;
-    }
-    if (!ok3 || pause < 0 || pause > 60000) {
-        err << "vork ping: --interval must be 0..60000 ms\n";
-        return exitUsage;
-    }
+    return exitOk;
+}
+
+int ping(const CommandCall &call)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const QString address = call.args.first();
+    const int ms = call.value("timeout").toInt();
+    const int n = call.value("count").toInt();
+    const int pause = call.value("interval").toInt();
 
     ConsoleOperator op;
-    op.verbose = p.isSet(verbose);
+    op.verbose = call.isSet("verbose");
     IcmpPinger pinger(op);
     int answered = 0;
     for (int i = 0; i < n; ++i) {

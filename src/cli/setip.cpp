@@ -22,47 +22,44 @@ namespace vork::cli {
 
 namespace {
 
-struct Common
+// The --to list, comma-separated or repeated.
+QStringList targetsOf(const CommandCall &call)
 {
-    QCommandLineOption to{QStringLiteral("to"),
-                          QStringLiteral("Send to these addresses (comma-separated or repeated) instead of the limited "
-                                         "broadcast."),
-                          QStringLiteral("LIST")};
-    QCommandLineOption waitMs{QStringLiteral("wait"), QStringLiteral("Listening window in ms (default 1500)."),
-                              QStringLiteral("MS"), QStringLiteral("1500")};
-    QCommandLineOption localIp{QStringLiteral("local-ip"), QStringLiteral("Local interface address to bind."),
-                               QStringLiteral("ADDRESS")};
-    QCommandLineOption remotePort{QStringLiteral("port"), QStringLiteral("Units' UDP port (default 3010)."),
-                                  QStringLiteral("PORT"), QString::number(unitUdpPort)};
-    QCommandLineOption noPing{QStringLiteral("no-ping"), QStringLiteral("Skip the ICMP check of the address.")};
-    QCommandLineOption verbose{QStringLiteral("verbose"), QStringLiteral("Print log lines to stderr.")};
+    QStringList targets;
+    for (const QString &v : call.values("to"))
+        for (const QString &t : v.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            targets << t.trimmed();
+    return targets;
+}
 
-    // Sets up the transport; the problem's text when an option is wrong.
-    QString apply(const QCommandLineParser &p, UnitServices &s, QStringList &targets, int &window) const
-    {
-        bool ok1 = false, ok2 = false;
-        window = p.value(waitMs).toInt(&ok1);
-        const int rport = p.value(remotePort).toInt(&ok2);
-        if (!ok1 || window <= 0 || window > 60000)
-            return QStringLiteral("--wait must be 1..60000 ms");
-        if (!ok2 || rport <= 0 || rport > 65535)
-            return QStringLiteral("--port must be 1..65535");
-        for (const QString &v : p.values(to))
-            for (const QString &t : v.split(QLatin1Char(','), Qt::SkipEmptyParts))
-                targets << t.trimmed();
-        for (const QString &t : std::as_const(targets))
-            if (!isValidIPv4(t))
-                return QStringLiteral("Invalid IP address entered: '") + escaped(t) + QLatin1Char('\'');
-        TBroadcast &tr = s.transport();
-        tr.setRemotePort(rport);
-        tr.setTimeOut(window);
-        tr.setLocalPort(0);
-        if (p.isSet(localIp))
-            tr.setLocalIP(p.value(localIp));
-        if (!tr.bound())
-            return QStringLiteral("cannot bind the UDP socket: ") + tr.bindError();
-        return {};
+// The transport options both commands share; exitUsage with the reason printed.
+int checkTransport(const CommandCall &call)
+{
+    if (!call.number("wait", 1, 60000, "ms") || !call.number("port", 1, 65535))
+        return exitUsage;
+    QStringList addresses = targetsOf(call);
+    if (call.isSet("local-ip"))
+        addresses << call.value("local-ip");
+    for (const QString &t : std::as_const(addresses))
+        if (!isValidIPv4(t))
+            return call.usage(QStringLiteral("Invalid IP address entered: '") + escaped(t) + QLatin1Char('\''));
+    return exitOk;
+}
+
+// Binds the transport as the checked options say; exitLocal with the reason printed.
+int bindTransport(const CommandCall &call, UnitServices &s)
+{
+    TBroadcast &tr = s.transport();
+    tr.setRemotePort(call.value("port").toInt());
+    tr.setTimeOut(call.value("wait").toInt());
+    tr.setLocalPort(0);
+    if (call.isSet("local-ip"))
+        tr.setLocalIP(call.value("local-ip"));
+    if (!tr.bound()) {
+        QTextStream(stderr) << "vork " << call.name << ": cannot bind the UDP socket: " << tr.bindError() << '\n';
+        return exitLocal;
     }
+    return exitOk;
 };
 
 // "00-50-C2-2C-01-02", "00:50:..." or "0050C22C0102" as the tab's six boxes.
@@ -82,45 +79,67 @@ bool macBoxes(const QString &text, SetIp::MacBoxes &boxes)
 
 QList<QCommandLineOption> setIpTransportOptions()
 {
-    const Common c;
-    return {c.to, c.waitMs, c.localIp, c.remotePort, c.noPing, c.verbose};
+    return {QCommandLineOption(QStringLiteral("to"),
+                               QStringLiteral("Send to these addresses (comma-separated or repeated) instead of the "
+                                              "limited broadcast."),
+                               QStringLiteral("LIST")),
+            QCommandLineOption(QStringLiteral("wait"), QStringLiteral("Listening window in ms (default 1500)."),
+                               QStringLiteral("MS"), QStringLiteral("1500")),
+            QCommandLineOption(QStringLiteral("local-ip"), QStringLiteral("Local interface address to bind."),
+                               QStringLiteral("ADDRESS")),
+            QCommandLineOption(QStringLiteral("port"), QStringLiteral("Units' UDP port (default 3010)."),
+                               QStringLiteral("PORT"), QString::number(unitUdpPort)),
+            QCommandLineOption(QStringLiteral("no-ping"), QStringLiteral("Skip the ICMP check of the address.")),
+            QCommandLineOption(QStringLiteral("verbose"), QStringLiteral("Print log lines to stderr."))};
+}
+
+namespace {
+
+// The request set-ip's arguments make; the values as typed, checked by SetIp itself.
+SetIp::Request requestOf(const CommandCall &call)
+{
+    SetIp::Request request;
+    if (!macBoxes(call.args.value(0), request.mac))
+        request.mac = {};
+    request.ip = call.args.value(1);
+    request.mask = call.value("mask");
+    request.gateway = call.value("gateway");
+    return request;
+}
+
+} // namespace
+
+int setIpValidate(const CommandCall &call)
+{
+    if (call.args.size() != 2)
+        return call.usage(QStringLiteral("needs MAC and IP (vork set-ip --help)"));
+    if (const int status = checkTransport(call); status != exitOk)
+        return status;
+    SetIp::MacBoxes boxes;
+    if (!macBoxes(call.args.at(0), boxes))
+        return call.usage(QStringLiteral("Invalid MAC address specified: '") + escaped(call.args.at(0))
+                          + QLatin1Char('\''));
+    if (const std::optional<SetIp::Problem> problem = SetIp::requestProblem(requestOf(call)))
+        return call.usage(problem->text);
+    return exitOk;
 }
 
 int setIp(const CommandCall &call)
 {
-    const QCommandLineParser &p = call.parser;
-    const QString mask = QStringLiteral("mask");
-    const QString gateway = QStringLiteral("gateway");
-    const Common common;
     QTextStream out(stdout);
     QTextStream err(stderr);
-    const QStringList pos = p.positionalArguments();
-    if (pos.size() != 2) {
-        err << "vork set-ip: needs MAC and IP (vork set-ip --help)\n";
-        return exitUsage;
-    }
-
     ConsoleOperator op;
-    op.verbose = p.isSet(common.verbose);
+    op.verbose = call.isSet("verbose");
     UnitServices services(op);
-    QStringList targets;
-    int window = 0;
-    if (const QString problem = common.apply(p, services, targets, window); !problem.isEmpty()) {
-        err << "vork set-ip: " << problem << '\n';
-        return problem.startsWith(QLatin1String("cannot bind")) ? exitLocal : exitUsage;
-    }
-    SetIp::Request request;
-    if (!macBoxes(pos.at(0), request.mac)) {
-        err << "vork set-ip: Invalid MAC address specified: '" << escaped(pos.at(0)) << "'\n";
-        return exitUsage;
-    }
-    request.ip = pos.at(1);
-    request.mask = p.value(mask);
-    request.gateway = p.value(gateway);
+    if (const int status = bindTransport(call, services); status != exitOk)
+        return status;
+    const QStringList targets = targetsOf(call);
+    const int window = call.value("wait").toInt();
+    const SetIp::Request request = requestOf(call);
 
     DiscoveryCycle &cycle = services.cycle();
     SetIp &setIp = services.setIp();
-    if (p.isSet(common.noPing))
+    if (call.isSet("no-ping"))
         setIp.ping = nullptr;
     if (!targets.isEmpty()) {
         cycle.setUseList(true);
@@ -159,52 +178,50 @@ int setIp(const CommandCall &call)
     return exitFailed;
 }
 
+int factoryResetValidate(const CommandCall &call)
+{
+    const bool byMac = call.isSet("mac");
+    if (byMac == (call.args.size() == 1) || call.args.size() > 1)
+        return call.usage(QStringLiteral("give either --mac MAC or one ADDRESS"));
+    if (!call.number("tcp-port", 1, 65535))
+        return exitUsage;
+    if (const int status = checkTransport(call); status != exitOk)
+        return status;
+    const QString target = byMac ? call.value("mac") : call.args.first();
+    if (byMac ? !FactoryReset::validMacText(target) : !isValidUnitIP(target, false))
+        return call.usage(escaped(target)
+                          + (byMac ? QStringLiteral(" is not a valid Brivella MAC address")
+                                   : QStringLiteral(" is not a valid unit address")));
+    if (byMac && targetsOf(call).size() > 1)
+        return call.usage(QStringLiteral("--mac takes one --to address"));
+    return exitOk;
+}
+
 int factoryReset(const CommandCall &call)
 {
-    const QCommandLineParser &p = call.parser;
-    const QString mac = QStringLiteral("mac");
-    const QString yes = QStringLiteral("yes");
-    const QString tcpPort = QStringLiteral("tcp-port");
-    const Common common;
     QTextStream out(stdout);
     QTextStream err(stderr);
-    const QStringList pos = p.positionalArguments();
-    if (p.isSet(mac) == (pos.size() == 1) || pos.size() > 1) {
-        err << "vork factory-reset: give either --mac MAC or one ADDRESS\n";
-        return exitUsage;
-    }
-    bool portOk = false;
-    const int tport = p.value(tcpPort).toInt(&portOk);
-    if (!portOk || tport <= 0 || tport > 65535) {
-        err << "vork factory-reset: --tcp-port must be 1..65535\n";
-        return exitUsage;
-    }
-    const QString target = p.isSet(mac) ? p.value(mac) : pos.first();
-    if (p.isSet(mac) ? !FactoryReset::validMacText(target) : !isValidUnitIP(target, false)) {
-        err << "vork factory-reset: " << escaped(target)
-            << (p.isSet(mac) ? " is not a valid Brivella MAC address\n" : " is not a valid unit address\n");
-        return exitUsage;
-    }
+    const bool byMac = call.isSet("mac");
+    const QString target = byMac ? call.value("mac") : call.args.first();
+    const int tport = call.value("tcp-port").toInt();
 
     ConsoleOperator op;
-    op.verbose = p.isSet(common.verbose);
-    op.assumeYes = p.isSet(yes);
+    op.verbose = call.isSet("verbose");
+    op.assumeYes = call.isSet("yes");
     UnitServices services(op);
-    QStringList targets;
-    int window = 0;
-    if (const QString problem = common.apply(p, services, targets, window); !problem.isEmpty()) {
-        err << "vork factory-reset: " << problem << '\n';
-        return problem.startsWith(QLatin1String("cannot bind")) ? exitLocal : exitUsage;
-    }
+    if (const int status = bindTransport(call, services); status != exitOk)
+        return status;
+    const QStringList targets = targetsOf(call);
+    const int window = call.value("wait").toInt();
     if (op.ask(QStringLiteral("Restore the factory defaults of Vork Unit ") + target + QLatin1Char('?'))
         != Answer::Yes)
         return exitDeclined;
 
     FactoryReset &reset = services.factoryReset();
     reset.port = quint16(tport);
-    if (p.isSet(common.noPing))
+    if (call.isSet("no-ping"))
         reset.ping = [](const QString &, int) { return true; };
-    if (!p.isSet(mac)) {
+    if (!byMac) {
         op.quiet = true; // the result goes to stdout below, once
         const FactoryReset::Result result = reset.resetByAddress(target);
         op.quiet = false;
@@ -223,10 +240,6 @@ int factoryReset(const CommandCall &call)
         }
     }
 
-    if (targets.size() > 1) {
-        err << "vork factory-reset: --mac takes one --to address\n";
-        return exitUsage;
-    }
     if (!targets.isEmpty())
         reset.udpDestination = targets.first();
     bool answered = false;

@@ -25,8 +25,6 @@ namespace vork::cli {
 
 namespace {
 
-const QString name = QStringLiteral("setup get");
-
 bool isPassword(const SetupField &f)
 {
     return f.offset == setupField(u"pw")->offset;
@@ -146,18 +144,19 @@ int body(UnitSession &s, bool json, bool showPw, const QString &outFile)
 
 } // namespace
 
-int setupGet(const CommandCall &call)
+int setupGetValidate(const CommandCall &call)
 {
-    const QCommandLineParser &p = call.parser;
-    const QString json = QStringLiteral("json");
-    const QString outFile = QStringLiteral("out");
-    const QStringList pos = p.positionalArguments();
-    if (pos.size() != 1) {
+    if (call.args.size() != 1) {
         QTextStream(stderr) << "usage: vork setup get [options] ADDRESS (vork setup get --help)\n";
         return exitUsage;
     }
-    return onUnit(call, pos.first(), true, {}, [&](UnitSession &s) {
-        return body(s, p.isSet(json), showPassword(p), p.value(outFile));
+    return call.unitAddress(call.args.first());
+}
+
+int setupGet(const CommandCall &call)
+{
+    return onUnit(call, call.args.first(), true, {}, [&](UnitSession &s) {
+        return body(s, call.isSet("json"), showPassword(call.parser), call.value("out"));
     });
 }
 

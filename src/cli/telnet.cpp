@@ -101,25 +101,12 @@ QString shown(const QByteArray &unitText)
 
 } // namespace
 
-int telnet(const CommandCall &call)
+int telnetValidate(const CommandCall &call)
 {
-    const QCommandLineParser &p = call.parser;
-    const QString user = QStringLiteral("user");
-    const QString passwordFile = QStringLiteral("password-file");
-    const QString askPassword = QStringLiteral("ask-password");
-    const QString port = QStringLiteral("port");
-    const QString timeout = QStringLiteral("timeout");
-    const QString verbose = QStringLiteral("verbose");
-
-    QTextStream out(stdout);
     QTextStream err(stderr);
-    const QStringList positional = p.positionalArguments();
-    if (positional.isEmpty()) {
-        err << "vork telnet: expected ADDRESS\n";
-        return exitUsage;
-    }
-    const QString address = positional.first();
-    const QStringList commands = positional.mid(1);
+    if (call.args.isEmpty())
+        return call.usage(QStringLiteral("expected ADDRESS"));
+    const QString address = call.args.first();
     if (!isValidIPv4(address)) {
         err << "Invalid IP address entered: '" << escaped(address) << "'\n";
         return exitUsage;
@@ -128,43 +115,47 @@ int telnet(const CommandCall &call)
         err << problem << '\n';
         return exitUsage;
     }
-    bool ok1 = false, ok2 = false;
-    const int portNumber = p.value(port).toInt(&ok1);
-    const int ms = p.value(timeout).toInt(&ok2);
-    if (!ok1 || portNumber < 1 || portNumber > 65535) {
-        err << "vork telnet: --port must be 1..65535\n";
+    if (!call.number("port", 1, 65535) || !call.number("timeout", 1, maxTimeoutMs, "ms"))
         return exitUsage;
-    }
-    if (!ok2 || ms < 1 || ms > maxTimeoutMs) {
-        err << "vork telnet: --timeout must be 1.." << maxTimeoutMs << " ms\n";
-        return exitUsage;
-    }
+    const QStringList commands = call.args.mid(1);
     for (const QString &command : commands) {
-        if (!oneLine(command)) {
-            err << "vork telnet: the command \"" << escaped(command)
-                << "\" holds a control character; give each command as an argument of its own\n";
-            return exitUsage;
-        }
+        if (!oneLine(command))
+            return call.usage(QStringLiteral("the command \"") + escaped(command)
+                              + QStringLiteral("\" holds a control character; give each command as an argument of "
+                                               "its own"));
     }
-    if (p.isSet(passwordFile) && p.isSet(askPassword)) {
-        err << "vork telnet: give --password-file or --ask-password, not both\n";
-        return exitUsage;
-    }
-    const QString userName = p.isSet(user) ? p.value(user) : TelnetLogin::builtInUser();
-    if (userName.isEmpty()) {
+    if (call.isSet("password-file") && call.isSet("ask-password"))
+        return call.usage(QStringLiteral("give --password-file or --ask-password, not both"));
+    if (call.isSet("user") && call.value("user").isEmpty()) {
         err << "Invalid User Name or Password\n";
         return exitUsage;
     }
+    if (!oneLine(call.value("user")))
+        return call.usage(QStringLiteral("the user name or password holds a control character"));
+    if (commands.isEmpty() && ::isatty(STDIN_FILENO) != 1)
+        return call.usage(QStringLiteral("no COMMAND given and stdin is not a terminal; give the commands to run"));
+    return exitOk;
+}
+
+int telnet(const CommandCall &call)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const QString address = call.args.first();
+    const QStringList commands = call.args.mid(1);
+    const int portNumber = call.value("port").toInt();
+    const int ms = call.value("timeout").toInt();
+    const QString userName = call.isSet("user") ? call.value("user") : TelnetLogin::builtInUser();
     // The built-in password goes only with the built-in user; another user is asked for theirs.
     QString pass = TelnetLogin::builtInPassword();
-    if (p.isSet(passwordFile)) {
+    if (call.isSet("password-file")) {
         QString problem;
-        if (!secretFromFile(p.value(passwordFile), pass, problem)) {
-            err << "vork telnet: cannot read the password file " << escaped(p.value(passwordFile)) << ": " << problem
-                << '\n';
+        if (!secretFromFile(call.value("password-file"), pass, problem)) {
+            err << "vork telnet: cannot read the password file " << escaped(call.value("password-file")) << ": "
+                << problem << '\n';
             return exitLocal;
         }
-    } else if ((p.isSet(askPassword) || p.isSet(user)) && !secretFromTerminal(QStringLiteral("Password: "), pass)) {
+    } else if ((call.isSet("ask-password") || call.isSet("user")) && !secretFromTerminal(QStringLiteral("Password: "), pass)) {
         err << "vork telnet: no password: give --password-file FILE, or --ask-password at a terminal\n";
         return exitUsage;
     }
@@ -177,13 +168,9 @@ int telnet(const CommandCall &call)
         return exitUsage;
     }
     const bool interactive = commands.isEmpty();
-    if (interactive && ::isatty(STDIN_FILENO) != 1) {
-        err << "vork telnet: no COMMAND given and stdin is not a terminal; give the commands to run\n";
-        return exitUsage;
-    }
 
     ConsoleOperator op;
-    op.verbose = p.isSet(verbose);
+    op.verbose = call.isSet("verbose");
     TelnetSession session;
     Transcript t;
     int socketError = -1;

@@ -61,22 +61,28 @@ struct CommandInfo
 };
 using Body = std::function<int(UnitSession &, const QCommandLineParser &, const QStringList &words)>;
 
-// Checks the words and the address, asks the question, asks the unit who it is, connects
-// when needed, runs the body, closes with 'C'.
-int runOnUnit(const CommandCall &call, const CommandInfo &command, const Body &body)
+// The words and the address, before the unit is contacted.
+int checkOnUnit(const CommandCall &call, const CommandInfo &command)
 {
-    const QCommandLineParser &p = call.parser;
     const QStringList &pos = call.args;
     if (pos.size() != command.words + 1) {
         QTextStream(stderr) << "usage: vork " << call.name << " [options] " << (command.words ? "WHAT " : "")
                             << "ADDRESS (vork " << call.name << " --help)\n";
         return exitUsage;
     }
-    const QStringList words = pos.mid(0, command.words);
-    if (command.checkWords && !command.checkWords(words))
+    if (command.checkWords && !command.checkWords(pos.mid(0, command.words)))
         return exitUsage;
+    return call.unitAddress(pos.last());
+}
+
+// Asks the question, asks the unit who it is, connects when needed, runs the body,
+// closes with 'C'. The words and the address were checked by checkOnUnit().
+int runOnUnit(const CommandCall &call, const CommandInfo &command, const Body &body)
+{
+    const QCommandLineParser &p = call.parser;
+    const QStringList words = call.args.mid(0, command.words);
     const bool asks = static_cast<bool>(command.question);
-    return onUnit(call, pos.last(), command.connect,
+    return onUnit(call, call.args.last(), command.connect,
                   asks ? std::function<QString(const QString &)>([&](const QString &address) {
                       return command.question(words, address);
                   })
@@ -94,15 +100,13 @@ bool eraseKind(const QString &what, UnitCommands::Erase &kind)
     return true;
 }
 
-const QStringList zoneNames = {QStringLiteral("zone"), QStringLiteral("custom"), QStringLiteral("dst")};
-
 // The zone options of "vork clock" applied to a setup record; false with the reason printed.
-bool applyZone(const QCommandLineParser &p, const QStringList &names, setuppack &record)
+bool applyZone(const CommandCall &call, setuppack &record)
 {
     QTextStream err(stderr);
-    if (p.isSet(names.at(0))) {
+    if (call.isSet("zone")) {
         bool ok = false;
-        const int zone = p.value(names.at(0)).toInt(&ok);
+        const int zone = call.value("zone").toInt(&ok);
         if (!ok || zone < 0 || zone >= timezones::zoneCount) {
             err << "vork clock: --zone must be 0.." << timezones::zoneCount - 1 << " (vork clock --list-zones)\n";
             return false;
@@ -110,8 +114,8 @@ bool applyZone(const QCommandLineParser &p, const QStringList &names, setuppack 
         record.setTzi(std::uint8_t(zone));
         record.setUtzo(false);
     }
-    if (p.isSet(names.at(1))) {
-        const std::optional<QByteArray> code = timezones::parseCode(p.value(names.at(1)));
+    if (call.isSet("custom")) {
+        const std::optional<QByteArray> code = timezones::parseCode(call.value("custom"));
         if (!code || !setupchecks::customZoneValid(*code)) {
             err << "vork clock: --custom takes 26 hexadecimal digits of a valid zone definition\n";
             return false;
@@ -119,8 +123,8 @@ bool applyZone(const QCommandLineParser &p, const QStringList &names, setuppack 
         record.setTzo(*code);
         record.setUtzo(true);
     }
-    if (p.isSet(names.at(2))) {
-        const QString v = p.value(names.at(2));
+    if (call.isSet("dst")) {
+        const QString v = call.value("dst");
         if (v != QLatin1String("on") && v != QLatin1String("off")) {
             err << "vork clock: --dst takes on or off\n";
             return false;
@@ -130,21 +134,66 @@ bool applyZone(const QCommandLineParser &p, const QStringList &names, setuppack 
     return true;
 }
 
+// Asks the unit who it is by a query; no TCP connection, no question.
+const CommandInfo byQuery{0, false, {}, {}};
+const CommandInfo clockCommand{0, true, {}, {}};
+const CommandInfo checksumCommand{0, true, {}, [](const QStringList &, const QString &) {
+                                      return UnitCommands::checksumQuestion();
+                                  }};
+const CommandInfo rebootCommand{0, true, {}, [](const QStringList &, const QString &address) {
+                                    return UnitCommands::rebootQuestion(address);
+                                }};
+const CommandInfo eraseCommand{1, true,
+                               [](const QStringList &words) {
+                                   UnitCommands::Erase kind;
+                                   if (eraseKind(words.first(), kind))
+                                       return true;
+                                   QTextStream(stderr) << "vork erase: WHAT must be setup, history or persistent\n";
+                                   return false;
+                               },
+                               [](const QStringList &words, const QString &) {
+                                   UnitCommands::Erase kind = UnitCommands::Erase::Setup;
+                                   eraseKind(words.first(), kind);
+                                   return UnitCommands::eraseQuestion(kind);
+                               }};
+
 } // namespace
 
 int clockValidate(const CommandCall &call)
 {
+    // The zone list needs no unit and no address.
+    if (call.isSet("list-zones"))
+        return call.args.isEmpty() ? exitOk : call.usage(QStringLiteral("--list-zones takes no ADDRESS"));
     // Bad zone options are refused before the unit is asked for anything.
     setuppack probe;
-    if (!call.parser.isSet(QStringLiteral("list-zones")) && !applyZone(call.parser, zoneNames, probe))
+    if (!applyZone(call, probe))
         return exitUsage;
-    return exitOk;
+    return checkOnUnit(call, clockCommand);
+}
+
+int infoValidate(const CommandCall &call)
+{
+    return checkOnUnit(call, byQuery);
+}
+
+int checksumValidate(const CommandCall &call)
+{
+    return checkOnUnit(call, checksumCommand);
+}
+
+int rebootValidate(const CommandCall &call)
+{
+    return checkOnUnit(call, rebootCommand);
+}
+
+int eraseValidate(const CommandCall &call)
+{
+    return checkOnUnit(call, eraseCommand);
 }
 
 int info(const CommandCall &call)
 {
-    const CommandInfo command{0, false, {}, {}};
-    return runOnUnit(call, command, [](UnitSession &s, const QCommandLineParser &, const QStringList &) {
+    return runOnUnit(call, byQuery, [](UnitSession &s, const QCommandLineParser &, const QStringList &) {
         const udppack &u = s.unit();
         QTextStream out(stdout);
         for (int c = unitcolumns::Description; c < unitcolumns::Count; ++c)
@@ -159,8 +208,7 @@ int info(const CommandCall &call)
 
 int version(const CommandCall &call)
 {
-    const CommandInfo command{0, false, {}, {}};
-    return runOnUnit(call, command, [](UnitSession &s, const QCommandLineParser &, const QStringList &) {
+    return runOnUnit(call, byQuery, [](UnitSession &s, const QCommandLineParser &, const QStringList &) {
         const udppack &u = s.unit();
         QTextStream(stdout) << escaped(u.vnumber) << ' ' << escaped(u.vbuild) << " readers " << u.ver.vrcnt
                             << " boot loader " << (u.blv.isEmpty() ? QStringLiteral("NA") : escaped(u.blv)) << '\n';
@@ -170,17 +218,15 @@ int version(const CommandCall &call)
 
 int clock(const CommandCall &call)
 {
-    const QString set = QStringLiteral("set");
     // The zone list needs no unit.
-    if (call.parser.isSet(QStringLiteral("list-zones"))) {
+    if (call.isSet("list-zones")) {
         QTextStream out(stdout);
         for (int i = 0; i < timezones::zoneCount; ++i)
             out << i << '\t' << timezones::zone(i).name << '\t' << timezones::zone(i).code << '\n';
         return exitOk;
     }
-    const CommandInfo command{0, true, {}, {}};
-    return runOnUnit(call, command, [&](UnitSession &s, const QCommandLineParser &p, const QStringList &) {
-        const bool zoneChange = p.isSet(zoneNames.at(0)) || p.isSet(zoneNames.at(1)) || p.isSet(zoneNames.at(2));
+    return runOnUnit(call, clockCommand, [&](UnitSession &s, const QCommandLineParser &p, const QStringList &) {
+        const bool zoneChange = call.isSet("zone") || call.isSet("custom") || call.isSet("dst");
         if (zoneChange) {
             QByteArray bytes;
             int length = 0;
@@ -191,7 +237,7 @@ int clock(const CommandCall &call)
                 setuppack outgoing = received;
                 if (const int allowed = unitPasswordAllowed(s, p, received); allowed != exitOk) {
                     status = allowed;
-                } else if (!applyZone(p, zoneNames, outgoing)) {
+                } else if (!applyZone(call, outgoing)) {
                     status = exitUsage;
                 } else if (outgoing == received) {
                     s.op.log(QStringLiteral("Timezone data not sent - no changes made since last save"));
@@ -217,7 +263,7 @@ int clock(const CommandCall &call)
         if (const AckResult a = s.send(Command::Setup, 3); a != AckResult::Ack)
             return s.ackFailed(a, QStringLiteral("the setup command (S)"));
         int status = exitOk;
-        if (p.isSet(set)) {
+        if (call.isSet("set")) {
             using Step = SetupClock::SetOutcome::Step;
             SetupClock unitClock(s.services);
             const SetupClock::SetOutcome outcome = unitClock.setClock(QDateTime::currentDateTime());
@@ -249,8 +295,7 @@ int clock(const CommandCall &call)
 
 int checksum(const CommandCall &call)
 {
-    const CommandInfo command{0, true, {}, [](const QStringList &, const QString &) { return UnitCommands::checksumQuestion(); }};
-    return runOnUnit(call, command, [](UnitSession &s, const QCommandLineParser &, const QStringList &) {
+    return runOnUnit(call, checksumCommand, [](UnitSession &s, const QCommandLineParser &, const QStringList &) {
         s.op.quiet = true; // the result goes to stdout below
         // What the body listens to ends with it: a result that comes after it never reaches it.
         QObject scope;
@@ -283,10 +328,7 @@ int checksum(const CommandCall &call)
 
 int reboot(const CommandCall &call)
 {
-    const CommandInfo command{0, true, {}, [](const QStringList &, const QString &address) {
-                                  return UnitCommands::rebootQuestion(address);
-                              }};
-    return runOnUnit(call, command, [](UnitSession &s, const QCommandLineParser &, const QStringList &) {
+    return runOnUnit(call, rebootCommand, [](UnitSession &s, const QCommandLineParser &, const QStringList &) {
         if (!s.services.commands().reboot()) {
             s.op.error(QStringLiteral("Restart not sent to Vork Unit ") + s.address + QStringLiteral(": ")
                        + ConnectionManager::lostText());
@@ -299,18 +341,7 @@ int reboot(const CommandCall &call)
 
 int erase(const CommandCall &call)
 {
-    const CommandInfo command{1, true, [](const QStringList &words) {
-            UnitCommands::Erase kind;
-            if (eraseKind(words.first(), kind))
-                return true;
-            QTextStream(stderr) << "vork erase: WHAT must be setup, history or persistent\n";
-            return false;
-        }, [](const QStringList &words, const QString &) {
-            UnitCommands::Erase kind = UnitCommands::Erase::Setup;
-            eraseKind(words.first(), kind);
-            return UnitCommands::eraseQuestion(kind);
-        }};
-    return runOnUnit(call, command, [](UnitSession &s, const QCommandLineParser &, const QStringList &words) {
+    return runOnUnit(call, eraseCommand, [](UnitSession &s, const QCommandLineParser &, const QStringList &words) {
         UnitCommands::Erase kind = UnitCommands::Erase::Setup;
         eraseKind(words.first(), kind);
         if (const AckResult a = s.send(Command::Setup, 3); a != AckResult::Ack)
@@ -353,6 +384,42 @@ const std::initializer_list<std::pair<const char *, char>> archiveWords = {
 const std::initializer_list<std::pair<const char *, char>> serviceWords = {
     {"web", 'w'}, {"discovery", 'r'}, {"telnet", 't'}};
 
+const CommandInfo ramCommand{1, false,
+                             [](const QStringList &words) {
+                                 if (letterFor(words.first(), ramWords))
+                                     return true;
+                                 QTextStream(stderr) << "vork ram: WHAT must be zero, one, safe-on or safe-off\n";
+                                 return false;
+                             },
+                             [](const QStringList &words, const QString &address) {
+                                 return UnicastCommands::ramQuestion(letterFor(words.first(), ramWords), address);
+                             }};
+const CommandInfo archiveCommand{
+    1, false,
+    [](const QStringList &words) {
+        if (letterFor(words.first(), archiveWords))
+            return true;
+        QTextStream(stderr) << "vork archive: WHAT must be create, restore, delete or compare\n";
+        return false;
+    },
+    [](const QStringList &words, const QString &address) {
+        return UnicastCommands::archiveQuestion(letterFor(words.first(), archiveWords), address);
+    }};
+const CommandInfo restartCommand{
+    1, false,
+    [](const QStringList &words) {
+        if (letterFor(words.first(), serviceWords))
+            return true;
+        QTextStream(stderr) << "vork restart-service: WHAT must be web, discovery or telnet\n";
+        return false;
+    },
+    [](const QStringList &words, const QString &address) {
+        return UnicastCommands::restartQuestion(letterFor(words.first(), serviceWords), address);
+    }};
+const CommandInfo rebootUdpCommand{0, false, {}, [](const QStringList &, const QString &address) {
+                                       return UnitCommands::rebootQuestion(address);
+                                   }};
+
 std::unique_ptr<UnicastCommands> unicastOf(UnitSession &s)
 {
     // Answers of these requests come through the discovery cycle's receive path.
@@ -375,17 +442,29 @@ int unicastStatus(UnitSession &s, UnicastCommands::Result r)
 
 } // namespace
 
+int ramValidate(const CommandCall &call)
+{
+    return checkOnUnit(call, ramCommand);
+}
+
+int archiveValidate(const CommandCall &call)
+{
+    return checkOnUnit(call, archiveCommand);
+}
+
+int restartServiceValidate(const CommandCall &call)
+{
+    return checkOnUnit(call, restartCommand);
+}
+
+int rebootUdpValidate(const CommandCall &call)
+{
+    return checkOnUnit(call, rebootUdpCommand);
+}
+
 int ram(const CommandCall &call)
 {
-    const CommandInfo command{1, false, [](const QStringList &words) {
-            if (letterFor(words.first(), ramWords))
-                return true;
-            QTextStream(stderr) << "vork ram: WHAT must be zero, one, safe-on or safe-off\n";
-            return false;
-        }, [](const QStringList &words, const QString &address) {
-            return UnicastCommands::ramQuestion(letterFor(words.first(), ramWords), address);
-        }};
-    return runOnUnit(call, command, [](UnitSession &s, const QCommandLineParser &, const QStringList &words) {
+    return runOnUnit(call, ramCommand, [](UnitSession &s, const QCommandLineParser &, const QStringList &words) {
         const auto unicast = unicastOf(s);
         return unicastStatus(s, unicast->ramRequest(s.address, letterFor(words.first(), ramWords)));
     });
@@ -393,15 +472,7 @@ int ram(const CommandCall &call)
 
 int archive(const CommandCall &call)
 {
-    const CommandInfo command{1, false, [](const QStringList &words) {
-            if (letterFor(words.first(), archiveWords))
-                return true;
-            QTextStream(stderr) << "vork archive: WHAT must be create, restore, delete or compare\n";
-            return false;
-        }, [](const QStringList &words, const QString &address) {
-            return UnicastCommands::archiveQuestion(letterFor(words.first(), archiveWords), address);
-        }};
-    return runOnUnit(call, command, [](UnitSession &s, const QCommandLineParser &, const QStringList &words) {
+    return runOnUnit(call, archiveCommand, [](UnitSession &s, const QCommandLineParser &, const QStringList &words) {
         // Older firmware has no archive: nothing is sent that it could misread.
         if (versionNumber(s.unit().ver) < UnicastCommands::archiveFirstVersion) {
             s.op.error(QStringLiteral("Vork Unit ") + s.address + QStringLiteral(" runs firmware ")
@@ -415,15 +486,7 @@ int archive(const CommandCall &call)
 
 int restartService(const CommandCall &call)
 {
-    const CommandInfo command{1, false, [](const QStringList &words) {
-            if (letterFor(words.first(), serviceWords))
-                return true;
-            QTextStream(stderr) << "vork restart-service: WHAT must be web, discovery or telnet\n";
-            return false;
-        }, [](const QStringList &words, const QString &address) {
-            return UnicastCommands::restartQuestion(letterFor(words.first(), serviceWords), address);
-        }};
-    return runOnUnit(call, command, [](UnitSession &s, const QCommandLineParser &, const QStringList &words) {
+    return runOnUnit(call, restartCommand, [](UnitSession &s, const QCommandLineParser &, const QStringList &words) {
         const auto unicast = unicastOf(s);
         if (!unicast->restartService(s.address, letterFor(words.first(), serviceWords)))
             return exitDeclined;
@@ -434,10 +497,7 @@ int restartService(const CommandCall &call)
 
 int rebootUdp(const CommandCall &call)
 {
-    const CommandInfo command{0, false, {}, [](const QStringList &, const QString &address) {
-            return UnitCommands::rebootQuestion(address);
-        }};
-    return runOnUnit(call, command, [](UnitSession &s, const QCommandLineParser &, const QStringList &) {
+    return runOnUnit(call, rebootUdpCommand, [](UnitSession &s, const QCommandLineParser &, const QStringList &) {
         const auto unicast = unicastOf(s);
         if (!unicast->reboot(s.unit())) {
             s.op.error(QStringLiteral("Vork Unit ") + s.address + QStringLiteral(" has no usable MAC address"));
@@ -450,8 +510,7 @@ int rebootUdp(const CommandCall &call)
 
 int syncClock(const CommandCall &call)
 {
-    const CommandInfo command{0, false, {}, {}};
-    return runOnUnit(call, command, [](UnitSession &s, const QCommandLineParser &, const QStringList &) {
+    return runOnUnit(call, byQuery, [](UnitSession &s, const QCommandLineParser &, const QStringList &) {
         const auto unicast = unicastOf(s);
         unicast->syncClock(s.unit(), dtpackFromDateTime(QDateTime::currentDateTime()));
         // The unit answers with its announcement: asked again, it shows the clock it took.

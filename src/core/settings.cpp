@@ -218,18 +218,26 @@ void writeColorKeys(IniFile &ini, const GridColors &c)
 
 SettingsFile::SettingsFile(Operator &op, const QString &path) : m_op(op), m_ini(path), m_writePath(path) {}
 
-QString SettingsFile::locate(const QString &programDir, QString *why)
+QString SettingsFile::locate(const QString &programDir, const QString &given, QString *why)
 {
-    const QFileInfo dir(programDir);
-    if (dir.isDir() && dir.isWritable()) {
+    const auto say = [why](const QString &text) {
         if (why)
-            *why = QStringLiteral("Settings file beside the program: ");
-        return QDir(programDir).filePath(QString::fromLatin1(fileName));
+            *why = text;
+    };
+    if (!given.isEmpty()) {
+        say(QStringLiteral("Settings file given on the command line: "));
+        return given;
     }
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    if (why)
-        *why = QStringLiteral("Program folder not writable; settings file in the user's config folder: ");
-    return QDir(config).filePath(QString::fromLatin1(fileName));
+    // Only a file that is already there makes a portable copy: the folder being writable
+    // (root and /usr/bin) says nothing about whose settings belong in it.
+    const QString beside = QDir(programDir).filePath(QString::fromLatin1(fileName));
+    if (QFileInfo::exists(beside)) {
+        say(QStringLiteral("Settings file beside the program (portable copy): "));
+        return beside;
+    }
+    say(QStringLiteral("Settings file in the user's config folder: "));
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
+        .filePath(QString::fromLatin1(fileName));
 }
 
 bool SettingsFile::read(Settings &s)

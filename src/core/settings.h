@@ -120,8 +120,10 @@ public:
 
     SettingsFile(Operator &op, const QString &path);
 
-    // Beside the program when that folder is writable, else the user's config folder.
-    static QString locate(const QString &programDir, QString *why = nullptr);
+    // The settings file of this run: the one given on the command line; else a Vork.ini
+    // already beside the program (a portable copy); else Vork.ini in the user's config
+    // folder. An installed program never writes beside itself. why: the log line's lead.
+    static QString locate(const QString &programDir, const QString &given = {}, QString *why = nullptr);
 
     QString path() const { return m_ini.path(); }
     // Where writes go: path(), or path() + ".new" when the file is kept.

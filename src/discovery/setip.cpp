@@ -90,25 +90,26 @@ void SetIp::refuse(Refusal why, const QString &text)
     Q_EMIT refused(why);
 }
 
+std::optional<SetIp::Problem> SetIp::requestProblem(const Request &r)
+{
+    if (!validMacBoxes(r.mac))
+        return Problem{Refusal::Mac, QStringLiteral("Invalid MAC address specified")};
+    if (!isValidUnitIP(r.ip, false))
+        return Problem{Refusal::Ip, QStringLiteral("Invalid IP address specified")};
+    if (!isValidUnitIP(r.mask, false))
+        return Problem{Refusal::Mask, QStringLiteral("Invalid subnet mask specified")};
+    if (!isValidUnitIP(r.gateway, true))
+        return Problem{Refusal::Gateway, QStringLiteral("Invalid gateway specified")};
+    return std::nullopt;
+}
+
 bool SetIp::start(const Request &r)
 {
     if (m_running || m_waiting)
         return false; // one address change at a time
 
-    if (!validMacBoxes(r.mac)) {
-        refuse(Refusal::Mac, QStringLiteral("Invalid MAC address specified"));
-        return false;
-    }
-    if (!isValidUnitIP(r.ip, false)) {
-        refuse(Refusal::Ip, QStringLiteral("Invalid IP address specified"));
-        return false;
-    }
-    if (!isValidUnitIP(r.mask, false)) {
-        refuse(Refusal::Mask, QStringLiteral("Invalid subnet mask specified"));
-        return false;
-    }
-    if (!isValidUnitIP(r.gateway, true)) {
-        refuse(Refusal::Gateway, QStringLiteral("Invalid gateway specified"));
+    if (const std::optional<Problem> problem = requestProblem(r)) {
+        refuse(problem->why, problem->text);
         return false;
     }
     const std::optional<unicast::Mac> mac = unicast::parseMac(macText(r.mac));

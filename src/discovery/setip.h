@@ -6,6 +6,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace vork {
 
@@ -70,6 +71,13 @@ public:
     QString confirmedMac() const { return m_confirmedMac; }
 
     static bool validMacBoxes(const MacBoxes &boxes);
+    // Why a request cannot go out, with the text the refusal shows; nullopt when it can.
+    struct Problem
+    {
+        Refusal why;
+        QString text;
+    };
+    static std::optional<Problem> requestProblem(const Request &request);
     static QString macText(const MacBoxes &boxes); // the 12 characters
     static QString successText(const QString &address, const QString &mac);
     static QString failureLog(const QString &mac);

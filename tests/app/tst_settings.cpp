@@ -6,6 +6,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QCoreApplication>
+#include <QDir>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -135,6 +138,8 @@ private Q_SLOTS:
     void outOfRangeIsLoggedAndDefaulted();
     void geometry_data();
     void geometry();
+    void settingsLocation_data();
+    void settingsLocation();
 };
 
 void TestSettings::namesAreCaseInsensitive()
@@ -941,6 +946,76 @@ void TestSettings::geometry()
     QCOMPARE(QByteArray::fromBase64(back.windowGeometry.toLatin1()), QByteArray("main window"));
     QCOMPARE(back.logGeometry, log);
     QCOMPARE(op.logs.size(), logLines);
+}
+
+void TestSettings::settingsLocation_data()
+{
+    QTest::addColumn<bool>("besideExists"); // a Vork.ini already in the program's folder
+    QTest::addColumn<bool>("given");        // --settings names a file
+    QTest::addColumn<QString>("where");     // "config", "beside" or "given"
+    QTest::addColumn<QString>("why");
+    // The program's folder is writable in every row (root and /usr/bin): that alone never puts settings there.
+    QTest::newRow("installed: the user's config folder") << false << false << "config"
+                                                          << "Settings file in the user's config folder: ";
+    QTest::newRow("portable copy: beside the program") << true << false << "beside"
+                                                       << "Settings file beside the program (portable copy): ";
+    QTest::newRow("--settings wins over a portable copy") << true << true << "given"
+                                                          << "Settings file given on the command line: ";
+    QTest::newRow("--settings wins over the config folder") << false << true << "given"
+                                                            << "Settings file given on the command line: ";
+}
+
+void TestSettings::settingsLocation()
+{
+    QFETCH(bool, besideExists);
+    QFETCH(bool, given);
+    QFETCH(QString, where);
+    QFETCH(QString, why);
+    QTemporaryDir program;
+    QTemporaryDir config;
+    QTemporaryDir other;
+    QVERIFY(program.isValid() && config.isValid() && other.isValid());
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    const bool hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    const auto restore = qScopeGuard([&] {
+        if (hadConfig)
+            qputenv("XDG_CONFIG_HOME", oldConfig);
+        else
+            qunsetenv("XDG_CONFIG_HOME");
+    });
+    const QString beside = program.filePath(QStringLiteral("Vork.ini"));
+    if (besideExists) {
+        QFile f(beside);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Options]\nbeep=1\n");
+    }
+    const QString givenPath = other.filePath(QStringLiteral("demo.ini"));
+    const QString inConfig = config.path() + QLatin1Char('/') + QCoreApplication::applicationName()
+                             + QStringLiteral("/Vork.ini");
+    const QString expected = where == QLatin1String("config") ? inConfig
+                             : where == QLatin1String("beside") ? beside
+                                                                : givenPath;
+
+    QString said;
+    const QString path = SettingsFile::locate(program.path(), given ? givenPath : QString(), &said);
+    QCOMPARE(path, expected);
+    QCOMPARE(said, why);
+
+    // What the program writes goes there, its folder made when needed, and nowhere else.
+    RecordingOperator op;
+    SettingsFile file(op, path);
+    Settings s;
+    QCOMPARE(file.read(s), besideExists && where == QLatin1String("beside"));
+    QVERIFY(file.writeNow(&Settings::beep, true));
+    QVERIFY2(QFileInfo(expected).isFile(), qPrintable(expected));
+    QCOMPARE(QFileInfo::exists(inConfig), where == QLatin1String("config"));
+    QCOMPARE(QDir(program.path()).entryList(QDir::Files), besideExists ? QStringList{QStringLiteral("Vork.ini")} : QStringList());
+    if (where == QLatin1String("beside")) {
+        IniFile written(beside);
+        QVERIFY(written.load());
+        QCOMPARE(written.value(QStringLiteral("Options"), QStringLiteral("beep")), QStringLiteral("1"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

@@ -20,6 +20,8 @@ private Q_SLOTS:
     void themes();
     void commandLine_data();
     void commandLine();
+    void toolkitOptions_data();
+    void toolkitOptions();
     void programCommandLine_data();
     void programCommandLine();
 };
@@ -142,29 +144,68 @@ void TestStartOptions::commandLine()
     QCOMPARE(o.settingsPath, settings);
 }
 
+void TestStartOptions::toolkitOptions_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("ours");
+    const auto l = [](std::initializer_list<const char *> items) {
+        QStringList out;
+        for (const char *i : items)
+            out << QString::fromLatin1(i);
+        return out;
+    };
+    QTest::newRow("none") << l({"--settings", "a.ini", "-STD", "255"}) << l({"--settings", "a.ini", "-STD", "255"});
+    QTest::newRow("platform and its value") << l({"-platform", "offscreen", "--settings", "a.ini"})
+                                            << l({"--settings", "a.ini"});
+    QTest::newRow("two dashes, joined value") << l({"--style=Fusion", "-stylesheet=x.qss", "--targets", "127.0.0.2"})
+                                              << l({"--targets", "127.0.0.2"});
+    QTest::newRow("flags") << l({"-reverse", "--nograb", "-EIP$FF"}) << l({"-EIP$FF"});
+    // Ours stay, wrong ones included: they are refused next.
+    QTest::newRow("unknown stays") << l({"-platform", "xcb", "--setings", "x.ini"}) << l({"--setings", "x.ini"});
+    QTest::newRow("a flag with a value is no flag") << l({"-reverse=1"}) << l({"-reverse=1"});
+    QTest::newRow("value missing at the end") << l({"--settings", "a.ini", "-platform"}) << l({"--settings", "a.ini"});
+}
+
+void TestStartOptions::toolkitOptions()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, ours);
+    QCOMPARE(withoutToolkitOptions(args), ours);
+}
+
 void TestStartOptions::programCommandLine_data()
 {
     QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("display"); // false: no display of any kind in the environment
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QByteArray>("out");
     QTest::addColumn<QByteArray>("err");
-    QTest::newRow("help") << QStringList{QStringLiteral("--help")} << 0
+    const QByteArray unknown("Brivella_Utility: unknown option \"--setings\"\nTry \"Brivella_Utility --help\".\n");
+    QTest::newRow("help") << QStringList{QStringLiteral("--help")} << true << 0
                           << QByteArray("Usage: Brivella_Utility [options]\n") << QByteArray();
-    QTest::newRow("version") << QStringList{QStringLiteral("--version")} << 0
+    QTest::newRow("version") << QStringList{QStringLiteral("--version")} << true << 0
                              << QByteArray("Brivella_Utility " + ProgramVersion::current().text().toLatin1() + '\n')
                              << QByteArray();
-    QTest::newRow("unknown option") << QStringList{QStringLiteral("--setings"), QStringLiteral("x.ini")} << 2
-                                    << QByteArray()
-                                    << QByteArray("Brivella_Utility: unknown option \"--setings\"\n"
-                                                  "Try \"Brivella_Utility --help\".\n");
-    QTest::newRow("stray argument") << QStringList{QStringLiteral("x.ini")} << 2 << QByteArray()
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("--setings"), QStringLiteral("x.ini")} << true << 2
+                                    << QByteArray() << unknown;
+    QTest::newRow("stray argument") << QStringList{QStringLiteral("x.ini")} << true << 2 << QByteArray()
                                     << QByteArray("Brivella_Utility: unexpected argument \"x.ini\"\n"
                                                   "Try \"Brivella_Utility --help\".\n");
+    // Told before the toolkit starts: no display needed, and nothing from Qt on stderr.
+    QTest::newRow("unknown option, no display") << QStringList{QStringLiteral("--setings"), QStringLiteral("x.ini")}
+                                                << false << 2 << QByteArray() << unknown;
+    QTest::newRow("unknown option after a toolkit option, no display")
+        << QStringList{QStringLiteral("-platform"), QStringLiteral("xcb"), QStringLiteral("--setings"),
+                       QStringLiteral("x.ini")}
+        << false << 2 << QByteArray() << unknown;
+    QTest::newRow("help, no display") << QStringList{QStringLiteral("--help")} << false << 0
+                                      << QByteArray("Usage: Brivella_Utility [options]\n") << QByteArray();
 }
 
 void TestStartOptions::programCommandLine()
 {
     QFETCH(QStringList, args);
+    QFETCH(bool, display);
     QFETCH(int, exitCode);
     QFETCH(QByteArray, out);
     QFETCH(QByteArray, err);
@@ -173,7 +214,12 @@ void TestStartOptions::programCommandLine()
     QProcess p;
     p.setWorkingDirectory(dir.path());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (display) {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    } else {
+        for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET"})
+            env.remove(QString::fromLatin1(name));
+    }
     p.setProcessEnvironment(env);
     // With a settings file: had the program started, it would write it at exit.
     p.start(QStringLiteral(BRIVELLA_EXE), QStringList{QStringLiteral("--settings"), settings} + args);
@@ -186,9 +232,9 @@ void TestStartOptions::programCommandLine()
         QCOMPARE(stdOut, QByteArray());
     else
         QVERIFY2(stdOut.startsWith(out), stdOut.constData());
-    if (exitCode == 0) // answered before the GUI starts: nothing from Qt either
-        QCOMPARE(stdErr, QByteArray());
-    if (!err.isEmpty()) // Qt may add its own warnings first
+    if (exitCode == 0 || !display) // answered before the GUI starts: nothing from Qt either
+        QCOMPARE(stdErr, err);
+    else if (!err.isEmpty()) // Qt may add its own warnings first
         QVERIFY2(stdErr.endsWith(err), stdErr.constData());
     QVERIFY(!QFile::exists(settings));
 }

@@ -1,4 +1,5 @@
 // The command table: help, the command list, completion and usage errors, for every row.
+#include "cli/commandtable.h"
 #include "clirun.h"
 #include "core/boundedwait.h"
 #include "simfleet.h"
@@ -7,7 +8,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 
 using namespace vork;
@@ -35,6 +39,23 @@ QStringList wordsOf(const QJsonValue &command)
     return words;
 }
 
+QString text(const char *s)
+{
+    return QString::fromLatin1(s);
+}
+
+QString text(const QString &s)
+{
+    return s;
+}
+
+// An argument list of literals and strings.
+template<class... T>
+QStringList l(const T &...items)
+{
+    return {text(items)...};
+}
+
 QJsonObject lastLineObject(const QString &text)
 {
     const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -54,6 +75,8 @@ private Q_SLOTS:
     void groupWordsAnswerHelp();
     void usageErrorsComeBeforeTheUnit_data();
     void usageErrorsComeBeforeTheUnit();
+    void everyRowValidates();
+    void manualPageCoversTheTable();
     void jsonFailureIsOneObject_data();
     void jsonFailureIsOneObject();
     void completionNamesEveryWord();
@@ -174,33 +197,76 @@ void TestCliTable::groupWordsAnswerHelp()
 void TestCliTable::usageErrorsComeBeforeTheUnit_data()
 {
     QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
     QTest::addColumn<QString>("error");
     const QString a = unitAddress;
-    QTest::newRow("clock zone") << QStringList{QStringLiteral("clock"), QStringLiteral("--zone"), QStringLiteral("999"), a}
-                                << "--zone must be 0..84";
-    QTest::newRow("clock dst") << QStringList{QStringLiteral("clock"), QStringLiteral("--dst"), QStringLiteral("maybe"), a}
-                               << "--dst takes on or off";
-    QTest::newRow("clock custom") << QStringList{QStringLiteral("clock"), QStringLiteral("--custom"), QStringLiteral("zz"), a}
-                                  << "--custom takes 26 hexadecimal digits";
-    QTest::newRow("unknown option") << QStringList{QStringLiteral("reboot"), QStringLiteral("--frob"), a}
-                                    << "Unknown option 'frob'";
-    QTest::newRow("bad local address")
-        << QStringList{QStringLiteral("info"), QStringLiteral("--local-ip"), QStringLiteral("127.0.1"), a}
-        << "not an IPv4 address";
-    QTest::newRow("bad wait") << QStringList{QStringLiteral("version"), QStringLiteral("--wait"), QStringLiteral("0"), a}
-                              << "--wait must be 1..60000 ms";
-    QTest::newRow("erase what") << QStringList{QStringLiteral("erase"), QStringLiteral("all"), QStringLiteral("--yes"), a}
-                                << "WHAT must be setup, history or persistent";
-    QTest::newRow("history count")
-        << QStringList{QStringLiteral("history"), QStringLiteral("get"), QStringLiteral("--count"), QStringLiteral("0"), a}
-        << "--count must be 1..";
-    QTest::newRow("setup get extra") << QStringList{QStringLiteral("setup"), QStringLiteral("get"), a, a}
-                                     << "usage: vork setup get";
+    const auto row = [](const char *name, const QStringList &args, const char *error, int status = 2) {
+        QTest::newRow(name) << args << status << QString::fromLatin1(error);
+    };
+    const QString mac = QStringLiteral("0050C2290102");
+    const QString hex = QStringLiteral(VORK_SOURCE_DIR "/tests/cli/tst_cli_table.cpp");
+    row("clock zone", l("clock", "--zone", "999", a), "--zone must be 0..84");
+    row("clock dst", l("clock", "--dst", "maybe", a), "--dst takes on or off");
+    row("clock custom", l("clock", "--custom", "zz", a), "--custom takes 26 hexadecimal digits");
+    row("clock list-zones and address", l("clock", "--list-zones", a), "--list-zones takes no ADDRESS");
+    row("unknown option", l("reboot", "--frob", a), "Unknown option 'frob'");
+    row("bad local address", l("info", "--local-ip", "127.0.1", a), "not an IPv4 address");
+    row("bad wait", l("version", "--wait", "0", a), "--wait must be 1..60000 ms");
+    row("sync-clock bad address", l("sync-clock", "127.0.41"), "Invalid IP address entered");
+    row("checksum extra argument", l("checksum", "--yes", a, a), "usage: vork checksum [options] ADDRESS");
+    row("erase what", l("erase", "all", "--yes", a), "WHAT must be setup, history or persistent");
+    row("ram what", l("ram", "--yes", "all", a), "WHAT must be zero, one, safe-on or safe-off");
+    row("archive what", l("archive", "--yes", "make", a), "WHAT must be create, restore, delete or compare");
+    row("restart-service what", l("restart-service", "--yes", "ftp", a), "WHAT must be web, discovery or telnet");
+    row("reboot-udp broadcast", l("reboot-udp", "--yes", "127.255.255.255"), "is a broadcast address");
+    row("discover sort", l("discover", "--to", a, "--sort", "colour"), "unknown sort key 'colour'");
+    row("discover local port", l("discover", "--to", a, "--local-port", "70000"), "--local-port must be 0..65535");
+    row("discover target", l("discover", "--to", a, "--to", "127.0.41.300"), "Invalid IP address entered");
+    row("ping count", l("ping", "--count", "0", a), "--count must be 1..1000");
+    row("ping interval", l("ping", "--interval", "-1", a), "--interval must be 0..60000 ms");
+    row("set-ip mask", l("set-ip", mac, "127.0.41.9", "--mask", "255.255.255", "--to", a),
+        "Invalid subnet mask specified");
+    row("set-ip mac", l("set-ip", "0050C229", "127.0.41.9", "--to", a), "Invalid MAC address specified");
+    row("set-ip wait", l("set-ip", mac, "127.0.41.9", "--to", a, "--wait", "0"), "--wait must be 1..60000 ms");
+    row("factory-reset tcp port", l("factory-reset", "--yes", "--tcp-port", "0", a), "--tcp-port must be 1..65535");
+    row("factory-reset two targets", l("factory-reset", "--yes", "--mac", mac, "--to", a + QStringLiteral(",127.0.41.3")),
+        "--mac takes one --to address");
+    row("monitor seconds", l("monitor", "--seconds", "0", a), "--seconds must be 1..604800");
+    row("monitor count", l("monitor", "--count", "none", a), "--count must be 1..");
+    row("photoeyes seconds", l("photoeyes", "--watch", "--seconds", "0", a), "--seconds must be 1..604800");
+    row("force-read reader", l("force-read", "--yes", "--reader", "8", "--label", "5", a), "--reader must be 0..7");
+    row("events decode hex", l("events", "decode", "0G"), "record 1: not hexadecimal: 'G'");
+    row("setup get extra", l("setup", "get", a, a), "usage: vork setup get");
+    row("setup put no file", l("setup", "put", "--yes", a, "/nonexistent/a.vork"), "Not found in current directory");
+    row("setup set unknown field", l("setup", "set", "--yes", a, "frob=1"), "frob is not a setup field");
+    row("setup set bad value", l("setup", "set", "--yes", a, "cbaud=9"), "9 is not a value of cbaud");
+    row("setup set no assignment", l("setup", "set", "--yes", a), "usage: vork setup set");
+    row("setup diff no file", l("setup", "diff", a, "/nonexistent/b.vork"), "Not found in current directory");
+    row("setup diff broadcast", l("setup", "diff", a, "255.255.255.255"), "is a broadcast address");
+    row("history count", l("history", "get", "--count", "0", a), "--count must be 1..");
+    row("history reader", l("history", "get", "--reader", "8", a), "--reader must be 0..7");
+    row("history since", l("history", "get", "--since", "2021-13-01", a), "--since takes");
+    row("history kinds", l("history", "get", "--kinds", "boots", a), "--kinds takes");
+    row("flash speed", l("flash", "--yes", "--speed", "warp", hex, a), "--speed takes full, fast, medium or slow");
+    row("flash boot loader", l("flash", "--yes", "--boot-loader", "c", hex, a), "--boot-loader takes manager");
+    row("flash twice", l("flash", "--yes", hex, a, a), "is given more than once");
+    // An image that cannot be read is its own status, still before any unit.
+    row("flash no file", l("flash", "--yes", "/nonexistent/image.hex", a), "no such file", 5);
+    row("hex info two files", l("hex", "info", hex, hex), "usage: vork hex info");
+    row("telnet port", l("telnet", "--port", "0", a, "version"), "--port must be 1..65535");
+    row("telnet timeout", l("telnet", "--timeout", "0", a, "version"), "--timeout must be 1..600000 ms");
+    row("telnet both passwords", l("telnet", "--password-file", hex, "--ask-password", a, "version"),
+        "give --password-file or --ask-password, not both");
+    row("interfaces argument", l("interfaces", a), "takes no arguments");
+    row("commands without json", l("commands"), "usage: vork commands --json");
+    row("completion zsh", l("completion", "zsh"), "SHELL must be bash");
+    row("manpage argument", l("manpage", a), "takes no arguments");
 }
 
 void TestCliTable::usageErrorsComeBeforeTheUnit()
 {
     QFETCH(QStringList, args);
+    QFETCH(int, status);
     QFETCH(QString, error);
     sim::SimFleet fleet;
     fleet.add(sim::demoUnit(0, QHostAddress(unitAddress)));
@@ -208,13 +274,78 @@ void TestCliTable::usageErrorsComeBeforeTheUnit()
     QVERIFY2(fleet.start({}, &why), qPrintable(why));
     QSignalSpy datagrams(&fleet.server(0), &sim::SimUnitServer::datagramReceived);
     QSignalSpy connections(&fleet.server(0).tcp(), &sim::SimCommandServer::clientConnected);
-    const Run r = runVork(args + QStringList{QStringLiteral("--no-ping")}, 20000);
-    QVERIFY2(r.status == 2, qPrintable(printable(r)));
+    // Where the command takes it, the ICMP check is left out too: only the arguments can fail.
+    QStringList all = args;
+    for (const QJsonValue &c : commandList()[QStringLiteral("commands")].toArray()) {
+        const QStringList words = wordsOf(c);
+        if (args.mid(0, words.size()) != words)
+            continue;
+        for (const QJsonValue &o : c[QStringLiteral("options")].toArray())
+            if (o[QStringLiteral("name")].toString() == QLatin1String("no-ping"))
+                all << QStringLiteral("--no-ping");
+    }
+    const Run r = runVork(all, 20000);
+    QVERIFY2(r.status == status, qPrintable(printable(r)));
     QVERIFY2(r.err.contains(error), qPrintable(printable(r)));
     QVERIFY(r.out.isEmpty());
     wait::delay(50);
     QCOMPARE(datagrams.count(), 0);
     QCOMPARE(connections.count(), 0);
+}
+
+void TestCliTable::everyRowValidates()
+{
+    // A command whose value checks lived in its run would contact units before refusing:
+    // every row has its checks in the table.
+    QVERIFY(!cli::commandTable().isEmpty());
+    for (const cli::CommandRow &row : cli::commandTable()) {
+        if (row.name() == QLatin1String("help"))
+            continue; // answered by the dispatcher itself
+        QVERIFY2(static_cast<bool>(row.validate), qPrintable(row.name()));
+    }
+}
+
+void TestCliTable::manualPageCoversTheTable()
+{
+    const Run r = runVork({QStringLiteral("manpage")}, 10000);
+    QVERIFY2(r.status == 0, qPrintable(printable(r)));
+    const QString page = r.out;
+    QVERIFY(page.contains(QStringLiteral("\n.TH VORK 1 ")));
+    for (const char *section : {".SH NAME\n", ".SH SYNOPSIS\n", ".SH DESCRIPTION\n", ".SH COMMANDS\n",
+                                ".SH \"EXIT STATUS\"\n", ".SH FILES\n", ".SH \"SEE ALSO\"\n"})
+        QVERIFY2(page.contains(QLatin1String(section)), section);
+    // A subsection per command with every option it takes, session options included.
+    for (const QJsonValue &c : commandList()[QStringLiteral("commands")].toArray()) {
+        const QString words = wordsOf(c).join(QLatin1Char(' ')).replace(QLatin1Char('-'), QStringLiteral("\\-"));
+        QVERIFY2(page.contains(QStringLiteral(".SS \"vork ") + words), qPrintable(words));
+        const QString section = page.section(QStringLiteral(".SS \"vork ") + words, 1).section(QStringLiteral(".SS "), 0, 0);
+        for (const QJsonValue &o : c[QStringLiteral("options")].toArray()) {
+            const QString option = QStringLiteral("\\fB\\-\\-") + o[QStringLiteral("name")].toString().replace(QLatin1Char('-'), QStringLiteral("\\-")) + QStringLiteral("\\fR");
+            QVERIFY2(section.contains(option), qPrintable(words + QLatin1Char(' ') + option));
+        }
+    }
+    // The exit statuses from the same table as "vork help".
+    const QString exits = page.section(QStringLiteral(".SH \"EXIT STATUS\"\n"), 1).section(QStringLiteral(".SH "), 0, 0);
+    for (const QJsonValue &e : commandList()[QStringLiteral("exitCodes")].toArray())
+        QVERIFY2(exits.contains(QStringLiteral(".B ") + QString::number(e[QStringLiteral("code")].toInt()) + QLatin1Char('\n')),
+                 qPrintable(exits));
+    // No line starts a request by accident, and groff reads it without a warning.
+    for (const QString &line : page.split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1Char('.')))
+            QVERIFY2(QRegularExpression(QStringLiteral("^\\.(\\\\\"|TH|SH|SS|TP|PP|B|BR|I|br)( |$)")).match(line).hasMatch(),
+                     qPrintable(line));
+    if (QStandardPaths::findExecutable(QStringLiteral("groff")).isEmpty())
+        QSKIP("groff is not installed (scripts/setup installs it with lintian)");
+    QProcess groff;
+    groff.start(QStringLiteral("groff"), {QStringLiteral("-man"), QStringLiteral("-Tutf8"), QStringLiteral("-ww"),
+                                          QStringLiteral("-z")});
+    QVERIFY(groff.waitForStarted(5000));
+    groff.write(page.toUtf8());
+    groff.closeWriteChannel();
+    QVERIFY(groff.waitForFinished(20000));
+    QCOMPARE(groff.exitCode(), 0);
+    const QByteArray warnings = groff.readAllStandardError();
+    QVERIFY2(warnings.isEmpty(), warnings.constData());
 }
 
 void TestCliTable::jsonFailureIsOneObject_data()

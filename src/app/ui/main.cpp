@@ -45,27 +45,26 @@ int say(std::FILE *stream, const QString &text, int code)
 int main(int argc, char *argv[])
 {
     const QString program = QString::fromLatin1(vork::MainWindow::caption).replace(QLatin1Char(' '), QLatin1Char('_'));
-    // Help and version need no display: they are answered before the GUI starts.
+    // Help, version and a wrong command line need no display: they are answered before the
+    // GUI starts. The toolkit's own options are left to it.
     QStringList raw;
     for (int i = 1; i < argc; ++i)
         raw << QString::fromLocal8Bit(argv[i]);
-    const vork::StartOptions early = vork::parseStartOptions(raw);
-    if (early.action == vork::StartOptions::Action::Help)
+    const vork::StartOptions start = vork::parseStartOptions(vork::withoutToolkitOptions(raw));
+    if (start.action == vork::StartOptions::Action::Help)
         return say(stdout, vork::startUsage(program), 0);
-    if (early.action == vork::StartOptions::Action::Version)
+    if (start.action == vork::StartOptions::Action::Version)
         return say(stdout, program + QLatin1Char(' ') + vork::ProgramVersion::current().text() + QLatin1Char('\n'), 0);
+    if (start.action == vork::StartOptions::Action::Refuse)
+        return say(stderr, program + QStringLiteral(": ") + start.error + QStringLiteral("\nTry \"") + program
+                               + QStringLiteral(" --help\".\n"),
+                   vork::badArgumentsExit);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(program);
     // The desktop entry and the window icon the task bar shows.
     QGuiApplication::setDesktopFileName(program);
     QApplication::setWindowIcon(vork::programIcon());
-    // Qt has taken its own options out by now; what is left must be ours.
-    const vork::StartOptions start = vork::parseStartOptions(QApplication::arguments().mid(1));
-    if (start.action == vork::StartOptions::Action::Refuse)
-        return say(stderr, program + QStringLiteral(": ") + start.error + QStringLiteral("\nTry \"") + program
-                               + QStringLiteral(" --help\".\n"),
-                   vork::badArgumentsExit);
     // Installed before the window is built: a signal meanwhile waits for arm().
     vork::CloseSignals closeSignals;
 

@@ -542,11 +542,7 @@ void MainWindow::setLogUnread(bool unread)
 void MainWindow::readSettings(const QString &programDir, const StartOptions &start)
 {
     QString why;
-    QString path = start.settingsPath;
-    if (path.isEmpty())
-        path = SettingsFile::locate(programDir, &why);
-    else
-        why = QStringLiteral("Settings file given on the command line: ");
+    const QString path = SettingsFile::locate(programDir, start.settingsPath, &why);
     m_settingsFile = std::make_unique<SettingsFile>(*m_op, path);
     m_settingsFile->read(m_settings);
     m_op->log(why + path);

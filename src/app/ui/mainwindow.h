@@ -52,7 +52,7 @@ public:
     static constexpr int minimumWidth = 640;
     static constexpr int minimumHeight = 420;
 
-    // programDir: where Vork.ini lives unless start names a settings file of its own.
+    // programDir: where a portable copy's Vork.ini sits (SettingsFile::locate has the rule).
     MainWindow(const StartOptions &start, const QString &programDir, QWidget *parent = nullptr);
     ~MainWindow() override;
 

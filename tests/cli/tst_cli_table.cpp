@@ -1,7 +1,7 @@
 // The command table: help, the command list, completion and usage errors, for every row.
 #include "clirun.h"
 #include "core/boundedwait.h"
-#include "simfleet.h"
+#include "simrig.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -202,10 +202,8 @@ void TestCliTable::usageErrorsComeBeforeTheUnit()
 {
     QFETCH(QStringList, args);
     QFETCH(QString, error);
-    sim::SimFleet fleet;
-    fleet.add(sim::demoUnit(0, QHostAddress(unitAddress)));
-    QString why;
-    QVERIFY2(fleet.start({}, &why), qPrintable(why));
+    test::SimUnits fleet({sim::demoUnit(0, QHostAddress(unitAddress))});
+    QVERIFY2(fleet.started(), qPrintable(fleet.error()));
     QSignalSpy datagrams(&fleet.server(0), &sim::SimUnitServer::datagramReceived);
     QSignalSpy connections(&fleet.server(0).tcp(), &sim::SimCommandServer::clientConnected);
     const Run r = runVork(args + QStringList{QStringLiteral("--no-ping")}, 20000);

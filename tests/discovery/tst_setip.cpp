@@ -14,7 +14,7 @@
 #include "discovery/unicast.h"
 #include "recordingoperator.h"
 #include "services/unitservices.h"
-#include "simfleet.h"
+#include "simrig.h"
 #include "simunitserver.h"
 #include "tools/ping.h"
 #include "unit/unittable.h"
@@ -47,19 +47,11 @@ SetIp::MacBoxes boxes(const QString &mac12)
 }
 
 // Utility and simulated units on loopback; the request and the discovery go to the target list.
-struct Rig
+struct Rig : test::SimRig
 {
-    Rig() : services(op), tones(options, [](int, int) {})
+    Rig() : tones(options, [](int, int) {})
     {
-        services.transport().setLocalIP(QStringLiteral("127.0.0.1"));
-        services.transport().setLocalPort(0);
-        services.transport().setTimeOut(400);
-        services.cycle().setUseList(true);
-        services.cycle().sendToTargets = [this](const QByteArray &q) {
-            for (const QString &t : std::as_const(targets)) {
-                services.transport().sendTo(t, q);
-            }
-        };
+        searchTargets(400);
         SetIp &s = services.setIp();
         s.listTargets = [this] { return targets; };
         s.setTones(&tones);
@@ -71,14 +63,7 @@ struct Rig
         };
         services.arp().readTable = [] { return QByteArray(); };
     }
-    bool start()
-    {
-        QString error;
-        const bool ok = fleet.start({}, &error);
-        if (!ok)
-            qWarning("%s", qPrintable(error));
-        return ok;
-    }
+    bool start() { return fleet.startUnits(); }
     QList<QByteArray> heard(int unit, const char *head) const
     {
         QList<QByteArray> out;
@@ -88,12 +73,8 @@ struct Rig
         return out;
     }
 
-    RecordingOperator op;
-    UnitServices services;
     TOptions options;
     Tones tones;
-    sim::SimFleet fleet;
-    QStringList targets;
     int muteDuringPing = -1;
 };
 

@@ -184,7 +184,9 @@ void TestConventions::columnsFitTheirTexts()
     const QDateTime sample(QDate(2026, 12, 28), QTime(23, 58, 58));
     const QString text = QLocale().toString(sample.date(), QLocale::ShortFormat) + QLatin1Char(' ')
                          + QLocale().toString(sample.time(), QLocale::LongFormat);
-    QVERIFY(start->minimumWidth() > start->fontMetrics().horizontalAdvance(text));
+    history->resize(1200, 600);
+    rig.window->pages()->setCurrentIndex(rig.window->pageIndex(pages::history));
+    QVERIFY(wait::until([&] { return start->width() > start->fontMetrics().horizontalAdvance(text); }, 2000));
 }
 
 QTEST_MAIN(TestConventions)

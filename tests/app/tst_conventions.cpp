@@ -119,6 +119,9 @@ void TestConventions::greyedButtonsSayWhy()
 {
     Rig rig;
     QVERIFY(rig.started);
+    QPushButton *verify = rig.window->discoverPage()->verifyButton();
+    QVERIFY(!verify->isEnabled());
+    QVERIFY(!verify->toolTip().isEmpty());
     for (QPushButton *b : {rig.window->disconnectButton(), rig.window->rebootButton(), rig.window->checksumButton()}) {
         QVERIFY(!b->isEnabled());
         QCOMPARE(b->toolTip(), QStringLiteral("Connect to a unit first: click its description in the list"));

@@ -4,6 +4,7 @@
 
 #include "connection/connectionmanager.h"
 #include "connection/unitcommands.h"
+#include "core/boundedwait.h"
 #include "core/operator.h"
 #include "services/unitservices.h"
 #include "setup/configsheet.h"
@@ -439,6 +440,15 @@ bool SetupPage::eventFilter(QObject *watched, QEvent *event)
         m_erasePersistent->setEnabled(reach);
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void SetupPage::gotoTimeTab()
+{
+    const QPointer<SetupPage> self(this);
+    m_time->readClock();
+    wait::delay(timeTabPauseMs);
+    if (self)
+        m_tabs->setCurrentIndex(TimeTabIndex);
 }
 
 } // namespace vork

@@ -43,6 +43,9 @@ public:
     ~SetupPage() override;
 
     SetupForm &form() { return m_form; }
+    // "Goto Time Setup Tab" of the unit menu: the unit's clock read, a pause, then the time tab.
+    static constexpr int timeTabPauseMs = 500;
+    void gotoTimeTab();
     QTabWidget *tabs() const { return m_tabs; }
     ParametersTab *parameters() const { return m_parameters; }
     TimeZoneTab *timeZone() const { return m_time; }

@@ -205,10 +205,14 @@ void TestUnitMenu::gotoTimeSetupTab()
     QVERIFY(setup);
     QCOMPARE(setup->tabs()->currentIndex(), int(SetupPage::TimeTabIndex));
     // The clock was read before the page put the unit into setup mode.
-    QTRY_VERIFY_WITH_TIMEOUT(f.fleet.server(0).tcp().commands().size() >= 2, 3000);
-    const auto &commands = f.fleet.server(0).tcp().commands();
-    QCOMPARE(char(commands.at(0).byte), 'T');
-    QCOMPARE(char(commands.at(1).byte), 'S');
+    const auto commandBytes = [&f] {
+        QByteArray got = f.fleet.server(0).tcp().received();
+        if (got.startsWith(authenticationText()))
+            got.remove(0, authenticationText().size());
+        return got;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(commandBytes().size() >= 2, commandBytes().constData(), 3000);
+    QCOMPARE(commandBytes().left(2), QByteArray("TS"));
 }
 
 void TestUnitMenu::showInfo_data()

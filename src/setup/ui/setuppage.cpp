@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace vork {
@@ -241,7 +242,8 @@ void SetupPage::opening()
     if (!m_services.units().current())
         m_form.loadAdvancedDefaults();
     m_parameters->advancedButton()->setVisible(false);
-    m_tabs->setCurrentIndex(ParametersTabIndex);
+    m_tabs->setCurrentIndex(m_timeTabNext ? TimeTabIndex : ParametersTabIndex);
+    m_timeTabNext = false;
     m_parameters->mirror();
     m_time->mirror();
     m_time->setUnitActions(false);
@@ -447,8 +449,13 @@ void SetupPage::gotoTimeTab()
     const QPointer<SetupPage> self(this);
     m_time->readClock();
     wait::delay(timeTabPauseMs);
-    if (self)
+    if (!self)
+        return;
+    // The page opens on its time tab if it opens now; a refused page change leaves no wish behind.
+    m_timeTabNext = true;
+    if (isVisible())
         m_tabs->setCurrentIndex(TimeTabIndex);
+    QTimer::singleShot(0, this, [this] { m_timeTabNext = false; });
 }
 
 } // namespace vork

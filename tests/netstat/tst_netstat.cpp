@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -121,6 +122,7 @@ private Q_SLOTS:
     void exportFileName();
     void againstSimulator_data();
     void againstSimulator();
+    void simulatorListsOpenConnections();
     void lateAnswerOfAnotherKind();
     void failedReceive();
     void page();
@@ -288,6 +290,31 @@ void TestNetstat::againstSimulator()
     // The answer was the table's, not an announcement: the unit is not entered again.
     QCOMPARE(rig.services.units().count(), 1);
     QVERIFY(!rig.op.logged(NetstatRequest::noReplyText()));
+}
+
+void TestNetstat::simulatorListsOpenConnections()
+{
+    LoopbackRig rig;
+    QVERIFY(rig.start());
+    QTcpSocket client;
+    client.bind(QHostAddress(QStringLiteral("127.0.50.1")));
+    client.connectToHost(QHostAddress(QStringLiteral("127.0.50.2")), 3011);
+    QVERIFY(client.waitForConnected(3000));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.fleet.server(0).tcp().hasClient(), 3000);
+    NetstatRequest request(rig.services);
+    QSignalSpy finished(&request, &NetstatRequest::finished);
+    QVERIFY(request.send());
+    QVERIFY(finished.wait(3000));
+    QCOMPARE(int(request.entries().size()), 3);
+    const QStringList peer = {QString::number(client.localPort()), QStringLiteral("127.0.50.2"),
+                              QStringLiteral("127.0.50.1")};
+    QCOMPARE(netstat::cells(request.entries().at(2)), row("2,TCP,3011,ESTAB,3011") + peer);
+    // Gone again: the next table has the listening sockets only.
+    client.disconnectFromHost();
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.fleet.server(0).tcp().hasClient(), 3000);
+    QVERIFY(request.send());
+    QVERIFY(finished.wait(3000));
+    QCOMPARE(int(request.entries().size()), 2);
 }
 
 void TestNetstat::lateAnswerOfAnotherKind()

@@ -44,8 +44,11 @@ bool NetstatRequest::sendTo(const udppack &unit)
     m_answered = false;
     Q_EMIT cleared();
     const QByteArray datagram = netstat::request(unit.mac);
-    if (datagram.isEmpty())
+    if (datagram.isEmpty()) {
+        m_services.op().log(QStringLiteral("Netstat not asked: Vork Unit ") + unit.ip
+                            + QStringLiteral(" has no valid MAC address"));
         return false;
+    }
     m_pending = true;
     m_address = unit.ip;
     cycle.awaitResult(DiscoveryCycle::ResultKind::Netstat, m_address);

@@ -312,7 +312,9 @@ void TestUnitMenu::syncButton()
     }
     // A search follows at once; each selected unit got its clock first.
     QVERIFY(f.window->cycle().collecting());
+    QVERIFY(!f.window->discoverPage()->syncButton()->isEnabled());
     QVERIFY(wait::until([&] { return !f.window->cycle().collecting(); }, 5000));
+    QVERIFY(f.window->discoverPage()->syncButton()->isEnabled());
     for (int i = 0; i < units; ++i) {
         const QString ip = f.fleet.server(i).unit().address.toString();
         const QList<QByteArray> got = f.received(i, "SVRK?");

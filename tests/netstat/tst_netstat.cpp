@@ -360,6 +360,12 @@ void TestNetstat::failedReceive()
     u.ip = QStringLiteral("127.0.50.9"); // nobody: the datagram goes nowhere
     services.transport().setLocalIP(QStringLiteral("127.0.0.1"));
     services.transport().setLocalPort(0);
+    // A unit without a usable MAC is not asked.
+    udppack noMac = u;
+    noMac.mac = QStringLiteral("0050C2");
+    QVERIFY(!request.sendTo(noMac));
+    QVERIFY(!request.pending());
+    QVERIFY(op.logged(QStringLiteral("Netstat not asked: Vork Unit 127.0.50.9 has no valid MAC address")));
     QVERIFY(request.sendTo(u));
     QSignalSpy finished(&request, &NetstatRequest::finished);
     // A receive that failed: whatever the buffer holds, no rows.

@@ -353,13 +353,13 @@ void MainWindow::gridCommand(int command, const QString &ip)
     UnitSelection &selection = m_services->selection();
     if (!selection.prepareMenuUnit(ip, c == GridCommand::Disconnect, needConnection.contains(c)))
         return;
-    // A feature's own command runs first ("Show Info" opens no page and changes no mode).
+    // A feature's own command runs first; one that leads to no page ends there, with no mode change.
     for (std::size_t i = 0; i < moduleRows().size(); ++i) {
         const std::vector<GridCommand> &own = moduleRows().at(i).ownCommands;
         if (std::find(own.begin(), own.end(), c) == own.end() || !m_modules.at(i))
             continue;
         const bool done = m_modules.at(i)->unitCommand(c, ip);
-        if (c == GridCommand::ShowInfo || !done)
+        if (!done || target < 0)
             return;
     }
     if (c == GridCommand::SyncTime) {

@@ -275,6 +275,7 @@ void DiscoverPage::collectingStarted()
 {
     m_searchHint->hide();
     m_search->hide();
+    m_syncSelected->setEnabled(false); // its own search would start inside this one
     m_sort->setEnabled(false);
     if (m_grid->focusPolicy() != Qt::NoFocus)
         m_grid->setFocus(Qt::OtherFocusReason);
@@ -285,6 +286,7 @@ void DiscoverPage::collectingStarted()
 void DiscoverPage::windowFinished(bool animationStops)
 {
     m_search->show();
+    m_syncSelected->setEnabled(true);
     m_sort->setEnabled(true);
     if (animationStops) {
         m_animation->hide();

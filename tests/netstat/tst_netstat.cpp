@@ -123,6 +123,7 @@ private Q_SLOTS:
     void againstSimulator_data();
     void againstSimulator();
     void simulatorListsOpenConnections();
+    void anotherUnitsMacIsNotAnswered();
     void lateAnswerOfAnotherKind();
     void failedReceive();
     void page();
@@ -315,6 +316,22 @@ void TestNetstat::simulatorListsOpenConnections()
     QVERIFY(request.send());
     QVERIFY(finished.wait(3000));
     QCOMPARE(int(request.entries().size()), 2);
+}
+
+void TestNetstat::anotherUnitsMacIsNotAnswered()
+{
+    LoopbackRig rig(300);
+    QVERIFY(rig.start());
+    udppack other = rig.unit();
+    other.mac = QStringLiteral("0050C2FFFFFF");
+    NetstatRequest request(rig.services);
+    QSignalSpy finished(&request, &NetstatRequest::finished);
+    rig.fleet.server(0).clearReceived();
+    QVERIFY(request.sendTo(other));
+    QVERIFY(finished.wait(3000));
+    QCOMPARE(finished.first().first().toBool(), false);
+    QCOMPARE(rig.fleet.server(0).received().size(), 1); // heard, not answered
+    QVERIFY(rig.op.logged(NetstatRequest::noReplyText()));
 }
 
 void TestNetstat::lateAnswerOfAnotherKind()

@@ -15,6 +15,7 @@
 #include "core/settings.h"
 #include "core/inifile.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -344,8 +345,12 @@ void TestNetstat::lateAnswerOfAnotherKind()
     QVERIFY(rig.start(faults));
     NetstatRequest request(rig.services);
     QSignalSpy finished(&request, &NetstatRequest::finished);
+    QElapsedTimer waited;
+    waited.start();
     QVERIFY(request.send());
     QVERIFY(finished.wait(3000));
+    // The 300 ms window ended it, well before the 2 s limit.
+    QVERIFY2(waited.elapsed() < 1500, qPrintable(QString::number(waited.elapsed())));
     QCOMPARE(finished.first().first().toBool(), false);
     QVERIFY(request.entries().empty());
     QVERIFY(rig.op.logged(NetstatRequest::noReplyText()));

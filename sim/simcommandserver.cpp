@@ -106,6 +106,13 @@ quint16 SimCommandServer::serverPort() const
     return m_server ? m_server->serverPort() : 0;
 }
 
+QList<SimConnection> SimCommandServer::connections() const
+{
+    if (!m_client)
+        return {};
+    return {{m_client->localAddress(), m_client->localPort(), m_client->peerAddress(), m_client->peerPort()}};
+}
+
 bool SimCommandServer::hasClient() const
 {
     return !m_client.isNull();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "simlisten.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
@@ -72,6 +74,8 @@ public:
     quint16 serverPort() const;
 
     bool hasClient() const;
+    // The client's connection; nothing without a client.
+    QList<SimConnection> connections() const;
     SimUnitServer &unit() const { return m_unit; }
     Mode mode() const { return m_mode; }
     // Whether the current client may give commands (always true for units without login).

@@ -395,6 +395,11 @@ QString checkFaults(const SimFaults &f)
         return QStringLiteral("garbage has 1 to ") + QString::number(maxDatagramSize) + QStringLiteral(" bytes");
     if (f.delayMs < 0 || f.delayMs > 600000)
         return QStringLiteral("the delay is 0 to 600000 ms");
+    if (f.netstatCut < 0 || f.netstatCut > maxDatagramSize)
+        return QStringLiteral("a cut netstat answer has 1 to ") + QString::number(maxDatagramSize)
+               + QStringLiteral(" bytes");
+    if (f.netstatEmpty < 0 || f.netstatEmpty > 255)
+        return QStringLiteral("a netstat answer holds 0 to 255 empty entries");
     if (!f.duplicateMac.isEmpty() && !isValidMac(f.duplicateMac))
         return QStringLiteral("the duplicate MAC has 12 hex digits");
     return {};

@@ -6,6 +6,15 @@
 
 namespace vork::sim {
 
+// One open TCP connection as the unit sees it.
+struct SimConnection
+{
+    QHostAddress localAddress;
+    quint16 localPort = 0;
+    QHostAddress peerAddress;
+    quint16 peerPort = 0;
+};
+
 // A listening server on an IPv4 address, owned by parent; nullptr with the reason
 // in error when it cannot listen. what names the port in that reason ("TCP", "telnet").
 inline QTcpServer *listenIPv4(QObject *parent, const QHostAddress &address, quint16 port, const QString &what,

@@ -89,6 +89,16 @@ quint16 SimTelnetServer::serverPort() const
     return m_server ? m_server->serverPort() : 0;
 }
 
+QList<SimConnection> SimTelnetServer::connections() const
+{
+    QList<SimConnection> out;
+    for (const auto &c : m_clients)
+        if (c->socket)
+            out.append({c->socket->localAddress(), c->socket->localPort(), c->socket->peerAddress(),
+                        c->socket->peerPort()});
+    return out;
+}
+
 int SimTelnetServer::clientCount() const
 {
     return static_cast<int>(m_clients.size());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "simlisten.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
@@ -49,6 +51,7 @@ public:
     bool isListening() const;
     quint16 serverPort() const;
     int clientCount() const;
+    QList<SimConnection> connections() const;
 
     // What arrived, all clients together: the text after IAC sequences were taken out.
     QByteArray receivedData() const { return m_data; }

@@ -25,10 +25,14 @@ struct SimFaults
     int delayMs = 0;        // wait this long before answering
     bool silent = false;    // never answer
     bool ignoreSetIp = false; // hears a set-IP request for its MAC and keeps its address
+    int netstatCut = 0;       // above 0: the netstat answer cut to this many bytes
+    int netstatEmpty = 0;     // empty (0xFFFF) entries after the real ones
+    bool netstatSilent = false; // no netstat answer
 
     bool any() const
     {
-        return shortLength > 0 || oversizeLength > 0 || garbageLength > 0 || duplicate || delayMs > 0 || silent || ignoreSetIp;
+        return shortLength > 0 || oversizeLength > 0 || garbageLength > 0 || duplicate || delayMs > 0 || silent || ignoreSetIp
+               || netstatCut > 0 || netstatEmpty > 0 || netstatSilent;
     }
 };
 

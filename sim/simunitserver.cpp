@@ -1,5 +1,6 @@
 #include "simunitserver.h"
 
+#include "netstat/netstattable.h"
 #include "unit/announcement.h"
 
 #include <QElapsedTimer>
@@ -36,6 +37,8 @@ UdpRequest classifyRequest(QByteArrayView datagram)
         return UdpRequest::RestartService;
     if (datagram.size() == setIpLength && datagram.startsWith("SVRK*"))
         return UdpRequest::SetIp;
+    if (datagram.size() == shortRequestLength && datagram.startsWith("SVRK!"))
+        return UdpRequest::Netstat;
     if (datagram.size() == shortRequestLength && datagram.startsWith("SVRK^"))
         return UdpRequest::FactoryReset;
     if (datagram.size() == shortRequestLength && datagram.startsWith("RAMS"))
@@ -264,6 +267,11 @@ void SimUnitServer::handle(const QByteArray &bytes, const QHostAddress &sender, 
     case UdpRequest::Archive:
         answerRequest(bytes, sender, port);
         break;
+    case UdpRequest::Netstat:
+        // Addressed by MAC like a reboot: another unit's table request is not answered.
+        if (bytes.mid(macOffset, 6) == QByteArray::fromHex(m_unit.mac.toLatin1()))
+            answerNetstat(sender, port);
+        break;
     case UdpRequest::RestartService:
     case UdpRequest::Unknown:
         break;
@@ -436,6 +444,71 @@ QByteArray SimUnitServer::answerWithMac(const QString &mac)
     else if (f.oversizeLength > bytes.size())
         bytes += garbage(std::min(f.oversizeLength, maxDatagramSize) - int(bytes.size()));
     return bytes;
+}
+
+QByteArray SimUnitServer::netstatTable() const
+{
+    constexpr std::uint16_t listenState = 0;
+    constexpr std::uint16_t establishedState = 3;
+    std::vector<netstat::Entry> entries;
+    const auto add = [&](std::uint16_t protocol, quint16 port, std::uint16_t state) {
+        netstat::Entry e;
+        e.index = std::uint8_t(entries.size());
+        e.protocol = protocol;
+        e.port = port;
+        e.state = state;
+        entries.push_back(e);
+        return &entries.back();
+    };
+    const auto bytes = [](const QHostAddress &a) {
+        const quint32 v = a.toIPv4Address();
+        return std::array<std::uint8_t, 4>{std::uint8_t(v >> 24), std::uint8_t(v >> 16), std::uint8_t(v >> 8),
+                                           std::uint8_t(v)};
+    };
+    if (m_socket)
+        add(netstat::udp, m_socket->localPort(), 0);
+    if (m_command && m_command->isListening())
+        add(netstat::tcp, m_command->serverPort(), listenState);
+    if (m_telnet && m_telnet->isListening())
+        add(netstat::tcp, m_telnet->serverPort(), listenState);
+    QList<SimConnection> open;
+    if (m_command)
+        open += m_command->connections();
+    if (m_telnet)
+        open += m_telnet->connections();
+    for (const SimConnection &c : std::as_const(open)) {
+        if (entries.size() >= std::size_t(netstat::maxEntries))
+            break;
+        netstat::Entry *e = add(netstat::tcp, c.localPort, establishedState);
+        e->sourcePort = c.localPort;
+        e->destinationPort = c.peerPort;
+        e->sourceIp = bytes(c.localAddress);
+        e->destinationIp = bytes(c.peerAddress);
+    }
+    QByteArray out;
+    for (const netstat::Entry &e : entries)
+        out += netstat::encode(e);
+    return out;
+}
+
+void SimUnitServer::answerNetstat(const QHostAddress &sender, quint16 port)
+{
+    const SimFaults &f = m_unit.faults;
+    if (f.silent || f.netstatSilent)
+        return;
+    QByteArray table = netstatTable();
+    for (int i = 0; i < f.netstatEmpty && table.size() / netstat::entrySize < netstat::maxEntries; ++i) {
+        netstat::Entry e; // protocol 0xFFFF
+        e.index = std::uint8_t(table.size() / netstat::entrySize);
+        table += netstat::encode(e);
+    }
+    if (f.netstatCut > 0 && f.netstatCut < table.size())
+        table.truncate(f.netstatCut);
+    if (f.delayMs <= 0) {
+        send(table, sender, port);
+        return;
+    }
+    QTimer::singleShot(f.delayMs, this, [this, table, sender, port] { send(table, sender, port); });
 }
 
 QByteArray SimUnitServer::garbage(int length)

@@ -30,7 +30,7 @@ using vork::unitUdpPort;
 
 // What a datagram to the unit's UDP port asks for. Kinds the simulator does
 // not act on yet are Unknown: recorded, never answered.
-enum class UdpRequest { DiscoveryQuery, Reboot, RestartService, SetIp, FactoryReset, Ram, Archive, Unknown };
+enum class UdpRequest { DiscoveryQuery, Reboot, RestartService, SetIp, FactoryReset, Ram, Archive, Netstat, Unknown };
 UdpRequest classifyRequest(QByteArrayView datagram);
 
 // One simulated unit on its own address: answers discovery queries with its
@@ -90,6 +90,9 @@ public:
     QByteArray announcement() const;
     // All 130 bytes, whatever the firmware: the layout of the 'I' block.
     QByteArray fullAnnouncement() const;
+    // The netstat answer before any fault reshapes it: one 20-byte entry per listening
+    // socket (UDP, command port, telnet) and per open TCP connection.
+    QByteArray netstatTable() const;
 
     // TCP command port: its client, recordings and test hooks.
     SimCommandServer &tcp() { return *m_command; }
@@ -163,6 +166,8 @@ private:
     void answerRequest(const QByteArray &request, const QHostAddress &sender, quint16 port);
     void answerQuery(QByteArrayView query, const QHostAddress &sender, quint16 port);
     QByteArray answerWithMac(const QString &mac);
+    // The connection table from the unit's own sockets, shaped by the netstat faults.
+    void answerNetstat(const QHostAddress &sender, quint16 port);
     QByteArray garbage(int length);
     void send(const QByteArray &bytes, const QHostAddress &to, quint16 port);
     void takeAddress(const QByteArray &request);

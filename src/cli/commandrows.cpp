@@ -264,6 +264,21 @@ QList<CommandRow> buildRows()
         true,
         rebootUdpValidate,
         rebootUdp});
+    rows.append(CommandRow{{QStringLiteral("netstat")},
+                           QStringLiteral("netstat"),
+                           QStringLiteral("ADDRESS"),
+                           QStringLiteral("print a unit's connection table (by datagram)"),
+                           QStringLiteral("Asks a unit for its connection table by datagram and prints one line per "
+                                          "entry: index, type, port, TCP state, source and destination ports and "
+                                          "addresses, tab-separated under a header line. Exits 1 when the unit "
+                                          "gives no table within 2 s."),
+                           {QCommandLineOption(QStringLiteral("json"),
+                                               QStringLiteral("Print one JSON object with every entry."))},
+                           {{QStringLiteral("ADDRESS"), QStringLiteral("The unit's IPv4 address.")}},
+                           NeedsUnit,
+                           true,
+                           netstatValidate,
+                           netstatTable});
     rows.append(CommandRow{{QStringLiteral("sync-clock")},
                            QStringLiteral("discovery"),
                            QStringLiteral("ADDRESS"),

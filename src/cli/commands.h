@@ -37,6 +37,8 @@ int restartServiceValidate(const CommandCall &call);
 int rebootUdp(const CommandCall &call);
 int rebootUdpValidate(const CommandCall &call);
 int syncClock(const CommandCall &call);
+int netstatValidate(const CommandCall &call);
+int netstatTable(const CommandCall &call);
 // A new address by MAC; a unit's factory defaults by address (TCP) or MAC (datagram).
 int setIp(const CommandCall &call);
 int setIpValidate(const CommandCall &call);

@@ -87,7 +87,7 @@ void DiscoveryCycle::dataReceived(const QByteArray &buff, int count, const QStri
         }
     }
     if (const ResultWait &w = wait(ResultKind::Netstat); w.active && sender == w.address) {
-        Q_EMIT netstatReceived(buff, count < 0 ? netstatFailedCount : count, sender);
+        Q_EMIT netstatReceived(buff, count < 0 ? netstatFailedCount : count, sender, count < 0);
         return;
     }
 

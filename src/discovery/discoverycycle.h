@@ -87,8 +87,8 @@ Q_SIGNALS:
     void windowFinished(bool animationStops);
     void listSorted();
     void verifyEnabled(bool on);
-    // A datagram of the netstat request being awaited (count 500 when the read failed).
-    void netstatReceived(const QByteArray &buff, int count, const QString &sender);
+    // A datagram of the netstat request being awaited (count 500 and failed when the read failed).
+    void netstatReceived(const QByteArray &buff, int count, const QString &sender, bool failed);
     // Every announcement, after it entered the table (an address change watches for its unit).
     void announcementReceived(const vork::udppack &announced, const QString &sender);
 

@@ -289,6 +289,50 @@ bool UnicastCommands::reboot(udppack &unit)
     return true;
 }
 
+int UnicastCommands::syncSelected(const dtpack &clock)
+{
+    m_op.tone(Tone::Button);
+    if (m_units.isEmpty()) {
+        m_op.warning(QStringLiteral("No discovered units - time sync aborted"));
+        return 0;
+    }
+    int synced = 0;
+    for (int i = 0; i < m_units.count(); ++i) {
+        if (!m_units.unit(i).selected)
+            continue;
+        syncClock(m_units.unit(i), clock);
+        ++synced;
+    }
+    if (synced == 0)
+        m_op.warning(QStringLiteral("No selected units - time sync aborted"));
+    return synced;
+}
+
+void UnicastCommands::query(const QString &ip)
+{
+    m_op.tone(Tone::DiscoveryStart);
+    m_cycle.expectUnicastAnswer(ip);
+    m_op.log(QStringLiteral("Unicast sent to ") + ip);
+    const int before = m_transport.TimeOut();
+    m_transport.setTimeOut(queryWindowMs);
+    m_transport.sendTo(ip, unicast::query());
+    m_transport.setTimeOut(before);
+}
+
+bool UnicastCommands::restartRemoteDiscovery()
+{
+    QString address;
+    if (!m_op.input(QStringLiteral("Restart Remote Discovery"), QStringLiteral("Enter IP address of unit to restart"),
+                    address))
+        return false;
+    // One unit's address: never a broadcast made of a typing slip.
+    if (!isValidUnitIP(address, false) || address == TBroadcast::limitedBroadcast()) {
+        m_op.warning(address + QStringLiteral(" is not a valid IP address"));
+        return false;
+    }
+    return restartService(address, 'r');
+}
+
 void UnicastCommands::syncClock(const udppack &unit, const dtpack &clock)
 {
     const QString ip = unit.ip;

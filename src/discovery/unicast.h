@@ -69,6 +69,14 @@ public:
     // Closes the unit's connection, deselects it, sends the reboot datagram.
     bool reboot(udppack &unit);
     void syncClock(const udppack &unit, const dtpack &clock);
+    // "Sync": every selected unit's clock set by datagram, in table order; the number
+    // synced (0 after the warning that says why none was).
+    int syncSelected(const dtpack &clock);
+    // A query to one unit whose answer refreshes its row; a window of queryWindowMs.
+    void query(const QString &ip);
+    static constexpr int queryWindowMs = 1500;
+    // "Restart Remote Discovery": asks for the address, then as restartService('r').
+    bool restartRemoteDiscovery();
 
     // The texts of each request, by its letter.
     static QString ramQuestion(char request, const QString &ip);

@@ -1,6 +1,7 @@
 #include "monitor/monitorsession.h"
 
 #include "connection/connectionmanager.h"
+#include "connection/operation.h"
 #include "core/boundedwait.h"
 #include "core/operator.h"
 #include "discovery/discoverycycle.h"
@@ -245,6 +246,49 @@ void MonitorSession::resetLastValues()
             u->LastDiag[r] = u->LastDiagtime[r] = none;
         }
     }
+}
+
+bool MonitorSession::showInfo(const QString &ip, const std::function<void(quint64 link)> &show)
+{
+    Operator &op = m_services.op();
+    ConnectionManager &connections = m_services.connections();
+    UnitTable &units = m_services.units();
+    ScopedOperation operation(m_services.operations(), op, QStringLiteral("Show Info for ") + ip);
+    if (!operation.admitted())
+        return false;
+    int index = units.findByIP(ip);
+    if (index < 0 || !connections.isOpen(&units.unit(index)))
+        return false;
+    const quint64 link = units.unit(index).link;
+    const AckResult answer = connections.link(units.unit(index)).command(Command::Monitor, infoAckSeconds);
+    index = units.findByLink(link);
+    if (index < 0)
+        return false;
+    if (answer != AckResult::Ack) {
+        units.unit(index).Monitor = false;
+        op.error(QStringLiteral("Unit ") + ip + QStringLiteral(" did not accept \"M\" command"));
+        return false;
+    }
+    udppack &unit = units.unit(index);
+    unit.Monitor = true;
+    op.log(QStringLiteral("Monitor on"));
+    for (std::size_t r = 0; r < DataPack::readerSlots; ++r) {
+        unit.LastRead[r] = unit.LastReadtime[r] = none;
+        unit.LastErr[r] = unit.LastErrtime[r] = none;
+        unit.LastDiag[r] = unit.LastDiagtime[r] = none;
+    }
+    if (show)
+        show(link);
+    // The window was the operator's for as long as they liked: the unit is found again.
+    index = units.findByLink(link);
+    if (index < 0 || !connections.isOpen(&units.unit(index)))
+        return true;
+    const AckResult quit = connections.link(units.unit(index)).command(Command::Quit, quitWaitMs / 1000);
+    op.log(quit == AckResult::Ack ? QStringLiteral("Monitor off") : QStringLiteral("Failed to turn the Monitor off"));
+    index = units.findByLink(link);
+    if (index >= 0)
+        units.unit(index).Monitor = false;
+    return true;
 }
 
 int MonitorSession::blockSize(const udppack &, const QByteArray &) const

@@ -100,6 +100,12 @@ public:
     // Sets the read, error and diagnostic values of every unit of the active list to "***".
     void resetLastValues();
 
+    // "Show Info" of the unit menu: the connected unit at ip in monitor mode ('M', 5 s)
+    // while show(link) runs (the reader details, modal), then 'Q' (3 s). False when 'M'
+    // was not acknowledged (the operator is told) or another operation runs.
+    static constexpr int infoAckSeconds = 5;
+    bool showInfo(const QString &ip, const std::function<void(quint64 link)> &show);
+
     // A unit's title prefix by reader count: "SVRK", "TVRK", "QVRK", "MVRK", or none.
     static QString titlePrefix(int readers);
     // Readers a unit has, for indexing its per-reader values: 1-8.

@@ -281,7 +281,12 @@ void TestDiscoverPage::searchMenu()
                                              QStringLiteral("Automatic (default)"), QStringLiteral("3010 Fixed"),
                                              QStringLiteral("Specify Port"), QStringLiteral("-"),
                                              QStringLiteral("Restart Remote Discovery")}));
-    QVERIFY(!menu->actions().last()->isEnabled());
+    // "Restart Remote Discovery" is the page's to offer and the window's to carry out.
+    QVERIFY(menu->actions().last()->isEnabled());
+    QCOMPARE(menu->actions().last(), f.page->restartDiscoveryAction());
+    QSignalSpy restart(f.page.get(), &DiscoverPage::restartDiscoveryRequested);
+    menu->actions().last()->trigger();
+    QCOMPARE(restart.size(), 1);
     QMenu *wait = f.page->waitMenu();
     QCOMPARE(actionTexts(wait), (QStringList{QStringLiteral("0.25 seconds"), QStringLiteral("0.5 Seconds (default)"),
                                              QStringLiteral("1 second"), QStringLiteral("2 seconds"),

@@ -297,8 +297,11 @@ void TestDiscoveryCycle::receiveRuleOrder()
     Fixture f;
     const QString sender = QStringLiteral("10.0.0.7");
     int gotNetstat = -2;
-    QObject::connect(f.cycle, &DiscoveryCycle::netstatReceived,
-                     [&](const QByteArray &, int n, const QString &) { gotNetstat = n; });
+    bool gotFailed = false;
+    QObject::connect(f.cycle, &DiscoveryCycle::netstatReceived, [&](const QByteArray &, int n, const QString &, bool failed) {
+        gotNetstat = n;
+        gotFailed = failed;
+    });
     using Kind = DiscoveryCycle::ResultKind;
     if (wait == QLatin1String("ram"))
         f.cycle->awaitResult(Kind::RamZero, sender);
@@ -317,6 +320,8 @@ void TestDiscoveryCycle::receiveRuleOrder()
 
     QCOMPARE(f.units->count(), units);
     QCOMPARE(gotNetstat, netstatCount);
+    // A failed receive says so beside its count: no table is read from its buffer.
+    QCOMPARE(gotFailed, wait == QLatin1String("netstat") && count < 0);
     if (wait == QLatin1String("ram")) {
         QVERIFY(!f.cycle->result(Kind::RamZero).active);
         QCOMPARE(f.cycle->result(Kind::RamZero).result, std::uint8_t(0x5A));

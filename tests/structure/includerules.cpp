@@ -15,7 +15,8 @@ const QStringList &simAllowed()
 {
     static const QStringList allowed = {QStringLiteral("core/"), QStringLiteral("unit/"),
                                         QStringLiteral("connection/commands.h"),
-                                        QStringLiteral("setup/setuprecord.h")};
+                                        QStringLiteral("setup/setuprecord.h"),
+                                        QStringLiteral("netstat/netstattable.h")};
     return allowed;
 }
 

@@ -108,6 +108,8 @@ Answer GuiOperator::askYesNo(const QString &title, const QString &text, bool &do
 
 bool GuiOperator::input(const QString &caption, const QString &prompt, QString &value)
 {
+    if (askInput)
+        return askInput(caption, prompt, value);
     bool ok = false;
     const QString v = QInputDialog::getText(m_window, caption, displayText(prompt), QLineEdit::Normal, value, &ok);
     if (ok)

@@ -48,6 +48,8 @@ public:
     // (tests replace them so nothing modal stops them).
     std::function<void(MessageKind, const QString &)> showMessage;
     std::function<Answer(const QString &)> askQuestion;
+    // The input box; false for Cancel.
+    std::function<bool(const QString &caption, const QString &prompt, QString &value)> askInput;
     void clearLog();
 
 Q_SIGNALS:

@@ -1,6 +1,7 @@
 #include "app/ui/mainwindow.h"
 
 #include "discovery/unicast.h"
+#include "core/boundedwait.h"
 
 #include "core/ui/colors.h"
 #include "connection/operation.h"
@@ -297,10 +298,20 @@ void MainWindow::buildConnection()
                           GridCommand::DeleteArchive, GridCommand::CompareArchive, GridCommand::RamSpeedZero,
                           GridCommand::RamSpeedOne, GridCommand::EnableSafeMode, GridCommand::DisableSafeMode})
         grid->setCommandEnabled(c, true);
+    grid->setCommandEnabled(GridCommand::SyncTime, true);
     // A command that leads to a page only once the page has content: no unit mode for an empty page.
-    for (const ModuleRow &row : moduleRows())
+    for (const ModuleRow &row : moduleRows()) {
         for (GridCommand c : row.unitMenu)
             grid->setCommandEnabled(c, row.hasContent);
+        for (GridCommand c : row.ownCommands)
+            grid->setCommandEnabled(c, row.hasContent);
+    }
+    connect(m_discoverPage, &DiscoverPage::syncSelectedRequested, this, [this] {
+        if (m_services->unicast().syncSelected(dtpackFromDateTime(QDateTime::currentDateTime())) > 0)
+            cycle().start();
+    });
+    connect(m_discoverPage, &DiscoverPage::restartDiscoveryRequested, this,
+            [this] { m_services->unicast().restartRemoteDiscovery(); });
     connect(grid, &DiscoveryGrid::commandTriggered, this,
             [this](GridCommand c, const QString &ip) { gridCommand(int(c), ip); });
 }
@@ -335,9 +346,30 @@ void MainWindow::gridCommand(int command, const QString &ip)
         if (std::find(menu.begin(), menu.end(), c) != menu.end())
             target = int(i);
     }
+    // The commands that need the unit's connection; the others only make it current.
+    static const QList<GridCommand> needConnection = {GridCommand::Configure, GridCommand::ShowInfo,
+                                                      GridCommand::Monitor,   GridCommand::History,
+                                                      GridCommand::GotoTimeSetup, GridCommand::Connect};
     UnitSelection &selection = m_services->selection();
-    if (!selection.prepareMenuUnit(ip, c == GridCommand::Disconnect, target >= 0 || c == GridCommand::Connect))
+    if (!selection.prepareMenuUnit(ip, c == GridCommand::Disconnect, needConnection.contains(c)))
         return;
+    // A feature's own command runs first; one that leads to no page ends there, with no mode change.
+    for (std::size_t i = 0; i < moduleRows().size(); ++i) {
+        const std::vector<GridCommand> &own = moduleRows().at(i).ownCommands;
+        if (std::find(own.begin(), own.end(), c) == own.end() || !m_modules.at(i))
+            continue;
+        const bool done = m_modules.at(i)->unitCommand(c, ip);
+        if (!done || target < 0)
+            return;
+    }
+    if (c == GridCommand::SyncTime) {
+        const int index = units().findByIP(ip);
+        if (index >= 0) {
+            m_services->unicast().syncClock(units().unit(index), dtpackFromDateTime(QDateTime::currentDateTime()));
+            wait::delay(100);
+            m_services->unicast().query(ip);
+        }
+    }
     if (target >= 0) {
         m_pages->requestPage(target);
         return;

@@ -10,6 +10,7 @@
 #include "monitor/monitorpagecontroller.h"
 #include "monitor/ui/monitorpage.h"
 #include "netstat/netstatpagecontroller.h"
+#include "netstat/ui/netstatpage.h"
 #include "setup/setuppagecontroller.h"
 #include "setup/ui/setuppage.h"
 
@@ -31,6 +32,22 @@ void flashHooks(FlashPage &page, WindowHooks &window)
 {
     QObject::connect(&page.run(), &FlashRun::runningChanged, &page,
                      [&window, &page](bool running) { window.offerOnly(&page, running); });
+}
+
+// "Show Info": the unit's reader details while it is in monitor mode.
+bool monitorCommands(MonitorPage &page, GridCommand command, const QString &ip)
+{
+    return command == GridCommand::ShowInfo && page.showUnitInfo(ip);
+}
+
+// "Goto Time Setup Tab": the unit's clock read, then the page opens on its time tab.
+bool setupCommands(SetupPage &page, GridCommand command, const QString &ip)
+{
+    Q_UNUSED(ip);
+    if (command != GridCommand::GotoTimeSetup)
+        return false;
+    page.gotoTimeTab();
+    return true;
 }
 
 constexpr Page helpPage{"HELP"};
@@ -55,12 +72,14 @@ const std::vector<ModuleRow> &moduleRows()
 {
     static const std::vector<ModuleRow> rows = {
         {"discovery", pages::discover, nullptr, {}, true},
-        {"monitor", pages::monitor, make<TypedPage<MonitorPageController, MonitorPage>>, {GridCommand::Monitor}, true},
+        {"monitor", pages::monitor, make<TypedPage<MonitorPageController, MonitorPage, nullptr, monitorCommands>>,
+         {GridCommand::Monitor}, true, {GridCommand::ShowInfo}},
         {"history", pages::history, make<TypedPage<HistoryPageController, HistoryPage, historyHooks>>,
          {GridCommand::History}, true},
         {"flash", pages::flash, make<TypedPage<FlashPageController, FlashPage, flashHooks>>, {}, true},
-        {"setup", pages::setup, make<TypedPage<SetupPageController, SetupPage>>, {GridCommand::Configure}, true},
-        {"netstat", pages::netstat, make<PlaceholderPage<NetstatPageController>>, {}, false},
+        {"setup", pages::setup, make<TypedPage<SetupPageController, SetupPage, nullptr, setupCommands>>,
+         {GridCommand::Configure, GridCommand::GotoTimeSetup}, true, {GridCommand::GotoTimeSetup}},
+        {"netstat", pages::netstat, make<TypedPage<NetstatPageController, NetstatPage>>, {GridCommand::Netstat}, true},
         {"app", helpPage, make<HelpModule>, {}, false},
     };
     return rows;

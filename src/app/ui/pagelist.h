@@ -4,6 +4,7 @@
 #include "discovery/ui/discoverygrid.h"
 #include "services/pagecontroller.h"
 
+#include <QPointer>
 #include <QStringList>
 
 #include <memory>
@@ -45,6 +46,13 @@ public:
     virtual ~PageModule() = default;
     virtual PageController *controller() { return nullptr; }
     virtual QWidget *widget(PageContext &context, QWidget *parent) = 0;
+    // A unit-menu command of the row's own (the unit at ip is current by then); false when not carried out.
+    virtual bool unitCommand(GridCommand command, const QString &ip)
+    {
+        Q_UNUSED(command);
+        Q_UNUSED(ip);
+        return false;
+    }
 };
 
 // One row per feature, in tab order. A new page is its feature folder, a row here
@@ -57,13 +65,16 @@ struct ModuleRow
     // The unit menu's commands that lead to this page; offered only while the page has content.
     std::vector<GridCommand> unitMenu;
     bool hasContent;
+    // Unit-menu commands the page's feature carries out itself, before any page change.
+    std::vector<GridCommand> ownCommands = {};
 };
 
 const std::vector<ModuleRow> &moduleRows();
 
 // A page whose widget takes its feature's own controller. Hook, when given, ties the
-// typed widget to the window.
-template <class Controller, class Widget, void (*Hook)(Widget &, WindowHooks &) = nullptr>
+// typed widget to the window; Command carries out the row's own unit-menu commands.
+template <class Controller, class Widget, void (*Hook)(Widget &, WindowHooks &) = nullptr,
+          bool (*Command)(Widget &, GridCommand, const QString &) = nullptr>
 class TypedPage final : public PageModule
 {
 public:
@@ -74,11 +85,21 @@ public:
         auto *w = new Widget(c.services, *m_controller, c.settings, c.settingsFile, parent);
         if constexpr (Hook != nullptr)
             Hook(*w, c.window);
+        m_widget = w;
         return w;
+    }
+    bool unitCommand(GridCommand command, const QString &ip) override
+    {
+        if constexpr (Command != nullptr)
+            return m_widget && Command(*m_widget, command, ip);
+        Q_UNUSED(command);
+        Q_UNUSED(ip);
+        return false;
     }
 
 private:
     std::unique_ptr<Controller> m_controller;
+    QPointer<Widget> m_widget;
 };
 
 // A page with its rules but not built yet (or none at all: Controller void).

@@ -52,6 +52,9 @@ DiscoverPage::DiscoverPage(Operator &op, TBroadcast &transport, UnitTable &units
     m_search = new QPushButton(QStringLiteral("Search"), this);
     m_search->setObjectName(QStringLiteral("BBdiscover"));
     m_search->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_syncSelected = new QPushButton(QStringLiteral("Sync"), this);
+    m_syncSelected->setObjectName(QStringLiteral("BBsync"));
+    m_syncSelected->setToolTip(QStringLiteral("Synchronize Selected Units with PC date/time"));
     m_sync = new QCheckBox(QStringLiteral("Synchronize all Vork(s) clock with PC clock on Discovery"), this);
     m_sync->setObjectName(QStringLiteral("SBsync"));
     m_useList = new QCheckBox(QStringLiteral("Use List of IP address to search"), this);
@@ -90,6 +93,7 @@ DiscoverPage::DiscoverPage(Operator &op, TBroadcast &transport, UnitTable &units
     searchRow->addWidget(m_search);
     searchRow->addWidget(m_animation);
     searchRow->addWidget(m_discovering);
+    searchRow->addWidget(m_syncSelected);
     // Until the first search, a reminder where discovery starts when it does not start by itself.
     m_searchHint = new QLabel(QStringLiteral("CLICK SEARCH BUTTON"), this);
     m_searchHint->setObjectName(QStringLiteral("searchHint"));
@@ -117,6 +121,7 @@ DiscoverPage::DiscoverPage(Operator &op, TBroadcast &transport, UnitTable &units
     buildSearchMenu();
 
     connect(m_search, &QPushButton::clicked, this, [this] { m_cycle.start(); });
+    connect(m_syncSelected, &QPushButton::clicked, this, &DiscoverPage::syncSelectedRequested);
     connect(m_search, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { m_searchMenu->popup(m_search->mapToGlobal(pos)); });
     connect(m_sync, &QCheckBox::toggled, this, [this](bool on) { m_cycle.setSyncClock(on); });
@@ -226,8 +231,8 @@ void DiscoverPage::buildSearchMenu()
     m_portFixed = addPort(QStringLiteral("3010 Fixed"), fixedPort);
     addPort(QStringLiteral("Specify Port"), specifyPortValue);
     m_searchMenu->addSeparator();
-    // Unicast service restarts are not built yet: present, never faked.
-    m_searchMenu->addAction(QStringLiteral("Restart Remote Discovery"))->setEnabled(false);
+    m_restartDiscovery = m_searchMenu->addAction(QStringLiteral("Restart Remote Discovery"));
+    connect(m_restartDiscovery, &QAction::triggered, this, &DiscoverPage::restartDiscoveryRequested);
 
     connect(m_searchMenu, &QMenu::aboutToShow, this, [this] {
         m_waitMenu->setTitle(waitMenuTitle(m_transport.TimeOut()));
@@ -280,6 +285,7 @@ void DiscoverPage::collectingStarted()
 {
     m_searchHint->hide();
     m_search->hide();
+    m_syncSelected->setEnabled(false); // its own search would start inside this one
     m_sort->setEnabled(false);
     if (m_grid->focusPolicy() != Qt::NoFocus)
         m_grid->setFocus(Qt::OtherFocusReason);
@@ -290,6 +296,7 @@ void DiscoverPage::collectingStarted()
 void DiscoverPage::windowFinished(bool animationStops)
 {
     m_search->show();
+    m_syncSelected->setEnabled(true);
     m_sort->setEnabled(true);
     if (animationStops) {
         m_animation->hide();

@@ -50,6 +50,9 @@ public:
     DiscoveryGridModel &gridModel() const { return *m_model; }
 
     QPushButton *searchButton() const { return m_search; }
+    // "Sync": the selected units' clocks set to this computer's.
+    QPushButton *syncButton() const { return m_syncSelected; }
+    QAction *restartDiscoveryAction() const { return m_restartDiscovery; }
     QMenu *searchMenu() const { return m_searchMenu; }
     QMenu *waitMenu() const { return m_waitMenu; }
     QCheckBox *syncToggle() const { return m_sync; }
@@ -82,6 +85,8 @@ Q_SIGNALS:
     void discoverOnStartToggled(bool on);
     // "Verify Checksum for selected units": the checksum run is wired in by its owner.
     void verifyRequested();
+    void syncSelectedRequested();
+    void restartDiscoveryRequested();
 
 protected:
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -101,6 +106,8 @@ private:
     DiscoveryGrid *m_grid;
 
     QPushButton *m_search;
+    QPushButton *m_syncSelected;
+    QAction *m_restartDiscovery = nullptr;
     QMenu *m_searchMenu;
     QMenu *m_waitMenu;
     QActionGroup *m_waitGroup;

@@ -196,6 +196,14 @@ void MonitorPage::refreshViews()
     m_changed.clear();
 }
 
+bool MonitorPage::showUnitInfo(const QString &ip)
+{
+    return m_session.showInfo(ip, [this](quint64 link) {
+        m_details = new ReaderDetails(m_session, m_services.units(), link, window());
+        m_details->exec();
+    });
+}
+
 void MonitorPage::showDetails(quint64 link)
 {
     if (m_details && m_details->isVisible())

@@ -51,6 +51,8 @@ public:
 
     // Opens the "Reader Details" of a unit.
     void showDetails(quint64 link);
+    // "Show Info" of the unit menu: the details of the connected unit at ip, modal, in monitor mode.
+    bool showUnitInfo(const QString &ip);
     // The list and tree take the changed units' values now.
     void refreshViews();
 

@@ -4,6 +4,7 @@
 
 #include "connection/connectionmanager.h"
 #include "connection/unitcommands.h"
+#include "core/boundedwait.h"
 #include "core/operator.h"
 #include "services/unitservices.h"
 #include "setup/configsheet.h"
@@ -29,6 +30,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace vork {
@@ -240,7 +242,8 @@ void SetupPage::opening()
     if (!m_services.units().current())
         m_form.loadAdvancedDefaults();
     m_parameters->advancedButton()->setVisible(false);
-    m_tabs->setCurrentIndex(ParametersTabIndex);
+    m_tabs->setCurrentIndex(m_timeTabNext ? TimeTabIndex : ParametersTabIndex);
+    m_timeTabNext = false;
     m_parameters->mirror();
     m_time->mirror();
     m_time->setUnitActions(false);
@@ -439,6 +442,20 @@ bool SetupPage::eventFilter(QObject *watched, QEvent *event)
         m_erasePersistent->setEnabled(reach);
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void SetupPage::gotoTimeTab()
+{
+    const QPointer<SetupPage> self(this);
+    m_time->readClock();
+    wait::delay(timeTabPauseMs);
+    if (!self)
+        return;
+    // The page opens on its time tab if it opens now; a refused page change leaves no wish behind.
+    m_timeTabNext = true;
+    if (isVisible())
+        m_tabs->setCurrentIndex(TimeTabIndex);
+    QTimer::singleShot(0, this, [this] { m_timeTabNext = false; });
 }
 
 } // namespace vork

@@ -43,6 +43,10 @@ public:
     ~SetupPage() override;
 
     SetupForm &form() { return m_form; }
+    // "Goto Time Setup Tab" of the unit menu: the unit's clock read, a pause, then the time tab.
+    static constexpr int timeTabPauseMs = 500;
+    void gotoTimeTab();
+    bool timeTabNext() const { return m_timeTabNext; }
     QTabWidget *tabs() const { return m_tabs; }
     ParametersTab *parameters() const { return m_parameters; }
     TimeZoneTab *timeZone() const { return m_time; }
@@ -115,6 +119,7 @@ private:
     // The record the unit itself last sent or confirmed, and whose it is.
     std::optional<setuppack> m_unitRecord;
     QString m_unitRecordMac;
+    bool m_timeTabNext = false; // "Goto Time Setup Tab": the next opening shows the time tab
 };
 
 } // namespace vork

@@ -3,6 +3,7 @@
 #include "core/boundedwait.h"
 #include "discovery/broadcast.h"
 #include "discovery/discoverycycle.h"
+#include "discovery/discoverylist.h"
 #include "recordingoperator.h"
 #include "services/unitservices.h"
 #include "simfleet.h"
@@ -22,12 +23,6 @@ public:
         transport->setLocalPort(0);
         transport->setTimeOut(timeOutMs);
         cycle->setUseList(true);
-        cycle->sendToTargets = [this](const QByteArray &query) {
-            queries.append(query);
-            for (const QString &t : targets) {
-                transport->sendTo(t, query);
-            }
-        };
     }
 
     void addUnit(const vork::sim::SimUnit &u)
@@ -46,6 +41,7 @@ public:
     // One whole cycle; false when the window never ended.
     bool run()
     {
+        services.discoveryList().setEntries(targets);
         if (!cycle->start())
             return false;
         return vork::wait::until([this] { return !cycle->collecting(); }, 5000);
@@ -54,7 +50,6 @@ public:
     vork::RecordingOperator op;
     vork::sim::SimFleet fleet;
     QStringList targets;
-    QList<QByteArray> queries;
     vork::UnitServices services{op};
     vork::TBroadcast *transport = &services.transport();
     vork::UnitTable *units = &services.units();

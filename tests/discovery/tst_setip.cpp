@@ -9,6 +9,7 @@
 #include "discovery/arpcache.h"
 #include "discovery/broadcast.h"
 #include "discovery/discoverycycle.h"
+#include "discovery/discoverylist.h"
 #include "discovery/factoryreset.h"
 #include "discovery/setip.h"
 #include "discovery/unicast.h"
@@ -55,13 +56,7 @@ struct Rig
         services.transport().setLocalPort(0);
         services.transport().setTimeOut(400);
         services.cycle().setUseList(true);
-        services.cycle().sendToTargets = [this](const QByteArray &q) {
-            for (const QString &t : std::as_const(targets)) {
-                services.transport().sendTo(t, q);
-            }
-        };
         SetIp &s = services.setIp();
-        s.listTargets = [this] { return targets; };
         s.setTones(&tones);
         s.setTiming({50, 200, 1, 30, 5});
         // Every 127 address answers a ping: the in-use check is scripted unless a test wants it.
@@ -93,7 +88,7 @@ struct Rig
     TOptions options;
     Tones tones;
     sim::SimFleet fleet;
-    QStringList targets;
+    void setTargets(const QStringList &targets) { services.discoveryList().setEntries(targets); }
     int muteDuringPing = -1;
 };
 
@@ -357,7 +352,7 @@ void TestSetIp::moveConfirmedByMac()
     u.mac = QStringLiteral("0050C2490A01");
     rig.fleet.add(u);
     QVERIFY(rig.start());
-    rig.targets = {QStringLiteral("127.0.73.10"), QStringLiteral("127.0.73.40")};
+    rig.setTargets({QStringLiteral("127.0.73.10"), QStringLiteral("127.0.73.40")});
     SetIp &s = rig.services.setIp();
     QSignalSpy progress(&s, &SetIp::progressChanged);
     QSignalSpy guide(&s, &SetIp::guideMeEnabled);
@@ -370,7 +365,10 @@ void TestSetIp::moveConfirmedByMac()
     const QString success = QStringLiteral("Successfully set IP to 127.0.73.40 on Vork Unit 0050C2490A01");
     QCOMPARE(rig.op.messageTexts(MessageKind::Information), QStringList{success});
     QVERIFY(rig.op.logged(success));
-    QCOMPARE(rig.op.logs.count(SetIp::sendingLine(QStringLiteral("127.0.73.40"), u.mac)), 2); // one per target
+    // Plain list entries log the address they go to; only an expanded entry names the change.
+    QCOMPARE(rig.op.logs.count(QStringLiteral("BroadCasting to 127.0.73.10")), 1);
+    QCOMPARE(rig.op.logs.count(QStringLiteral("BroadCasting to 127.0.73.40")), 1);
+    QCOMPARE(rig.op.logs.count(SetIp::sendingLine(QStringLiteral("127.0.73.40"), u.mac)), 0);
     QCOMPARE(confirmedAt.size(), 1);
     QCOMPARE(confirmedAt.at(0).at(0).toString(), QStringLiteral("127.0.73.40"));
     // The unit heard exactly the documented bytes and now answers from its new address.
@@ -403,7 +401,7 @@ void TestSetIp::openConnectionsAreClosedFirst()
         rig.fleet.add(units.last());
     }
     QVERIFY(rig.start());
-    rig.targets = {QStringLiteral("127.0.73.60"), QStringLiteral("127.0.73.61")};
+    rig.setTargets({QStringLiteral("127.0.73.60"), QStringLiteral("127.0.73.61")});
     UnitTable &table = rig.services.units();
     for (int i = 0; i < 2; ++i) {
         const int k = table.enterAnnouncement(units.at(i).record(QDateTime::currentDateTime(), 0),
@@ -451,7 +449,7 @@ void TestSetIp::notConfirmed()
     u.mac = QStringLiteral("0050C2490B01");
     u.faults.ignoreSetIp = true;
     rig.fleet.add(u);
-    rig.targets = {QStringLiteral("127.0.73.11"), QStringLiteral("127.0.73.41")};
+    rig.setTargets({QStringLiteral("127.0.73.11"), QStringLiteral("127.0.73.41")});
     if (otherOnNewAddress) {
         sim::SimUnit other = sim::demoUnit(1, QHostAddress(QStringLiteral("127.0.73.41")));
         other.mac = QStringLiteral("0050C2490B02");
@@ -485,7 +483,7 @@ void TestSetIp::inUseAnswersPing()
     sim::SimUnit u = sim::demoUnit(0, QHostAddress(QStringLiteral("127.0.73.12")));
     rig.fleet.add(u);
     QVERIFY(rig.start());
-    rig.targets = {QStringLiteral("127.0.73.12")};
+    rig.setTargets({QStringLiteral("127.0.73.12")});
     IcmpPinger pinger(rig.op);
     if (!pinger.ping(QStringLiteral("127.0.73.42"), 500, false))
         QSKIP(qPrintable(QStringLiteral("ICMP echo not permitted here: ") + pinger.deniedReason()));
@@ -515,7 +513,7 @@ void TestSetIp::lateAnnouncementAfterFinishIsIgnored()
     u.faults.delayMs = 900; // answers after the window has ended
     rig.fleet.add(u);
     QVERIFY(rig.start());
-    rig.targets = {QStringLiteral("127.0.73.13")};
+    rig.setTargets({QStringLiteral("127.0.73.13")});
     SetIp &s = rig.services.setIp();
     QSignalSpy finished(&s, &SetIp::finished);
     QSignalSpy confirmedAt(&s, &SetIp::confirmedAt);
@@ -631,7 +629,7 @@ void TestSetIp::factoryResetUdp()
     QCOMPARE(finished.size(), 0);
     QVERIFY(rig.services.cycle().factoryResetPending());
     QVERIFY(rig.op.messageTexts(MessageKind::Information).isEmpty());
-    rig.targets = {QStringLiteral("127.0.74.11")};
+    rig.setTargets({QStringLiteral("127.0.74.11")});
     QVERIFY(rig.services.cycle().start());
     QTRY_VERIFY_WITH_TIMEOUT(!rig.services.cycle().factoryResetPending(), 3000);
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 3000);

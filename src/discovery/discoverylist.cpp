@@ -1,0 +1,424 @@
+#include "discovery/discoverylist.h"
+
+#include "core/address.h"
+#include "core/operator.h"
+#include "discovery/broadcast.h"
+#include "discovery/unicast.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace vork {
+
+namespace targets {
+
+namespace {
+
+constexpr int wildcardFirst = 1;
+constexpr int wildcardLast = 254;
+// The longest entry that can be right: "255.255.255.255:255".
+constexpr int maxEntryLength = 19;
+
+// A number 0-255 written without leading zeros; -1 otherwise.
+int octet(const QString &text)
+{
+    if (text.isEmpty() || text.size() > 3 || (text.size() > 1 && text.front() == QLatin1Char('0')))
+        return -1;
+    int value = 0;
+    for (QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return -1;
+        value = value * 10 + (c.unicode() - '0');
+    }
+    return value <= 255 ? value : -1;
+}
+
+// "a.b.c." with a 1-255, b and c 0-255.
+bool validPrefix(const QString &prefix)
+{
+    if (!prefix.endsWith(QLatin1Char('.')))
+        return false;
+    const QStringList parts = prefix.chopped(1).split(QLatin1Char('.'));
+    if (parts.size() != 3)
+        return false;
+    for (int i = 0; i < 3; ++i) {
+        const int v = octet(parts.at(i));
+        if (v < 0 || (i == 0 && v == 0))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+Expansion expand(const QString &entry)
+{
+    Expansion e;
+    if (entry.size() > maxEntryLength) {
+        e.problem = Problem::NotAddress;
+        return e;
+    }
+    const qsizetype colon = entry.indexOf(QLatin1Char(':'));
+    if (colon >= 0) {
+        e.form = Form::Range;
+        const qsizetype dot = entry.lastIndexOf(QLatin1Char('.'), colon);
+        if (dot < 0 || !validPrefix(entry.left(dot + 1))) {
+            e.problem = Problem::NotAddress;
+            return e;
+        }
+        const QString prefix = entry.left(dot + 1);
+        const int low = octet(entry.mid(dot + 1, colon - dot - 1));
+        const int high = octet(entry.mid(colon + 1));
+        // Bounds that are not numbers count as a range that cannot be walked.
+        if (low < 0 || high < 0 || high < low) {
+            e.problem = Problem::InvalidRange;
+            return e;
+        }
+        for (int n = low; n <= high; ++n)
+            e.addresses << prefix + QString::number(n);
+        return e;
+    }
+    if (entry.endsWith(QLatin1Char('*'))) {
+        e.form = Form::Wildcard;
+        const QString prefix = entry.chopped(1);
+        if (!validPrefix(prefix)) {
+            e.problem = Problem::NotAddress;
+            return e;
+        }
+        for (int n = wildcardFirst; n <= wildcardLast; ++n)
+            e.addresses << prefix + QString::number(n);
+        return e;
+    }
+    std::uint32_t address = 0;
+    if (!parseIPv4(entry, address) || (address >> 24) == 0) {
+        e.problem = Problem::NotAddress;
+        return e;
+    }
+    e.addresses << entry;
+    return e;
+}
+
+bool isValidEntry(const QString &entry)
+{
+    return expand(entry).problem == Problem::None;
+}
+
+QString invalidRangeText(const QString &entry)
+{
+    return entry + QStringLiteral(" is an invalid range");
+}
+
+QString problemText(const QString &entry, Problem problem)
+{
+    switch (problem) {
+    case Problem::None:
+        return QString();
+    case Problem::InvalidRange:
+        return invalidRangeText(entry);
+    case Problem::NotAddress:
+        break;
+    }
+    return entry + QStringLiteral(" is not an IP address, a wildcard or a range");
+}
+
+FileEntries parseFile(const QByteArray &data)
+{
+    FileEntries result;
+    const QList<QByteArray> lines = data.split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString where = QStringLiteral("line ") + QString::number(i + 1) + QStringLiteral(": ");
+        const QByteArray raw = lines.at(i).trimmed();
+        if (raw.isEmpty())
+            continue;
+        // Entries are plain ASCII; anything else is shown escaped, never as it came.
+        bool ascii = true;
+        QString shown;
+        for (char c : raw) {
+            const auto u = static_cast<unsigned char>(c);
+            if (u < 0x20 || u >= 0x7F) {
+                ascii = false;
+                shown += QStringLiteral("\\x") + QString::number(u, 16).rightJustified(2, QLatin1Char('0'));
+            } else {
+                shown += QLatin1Char(c);
+            }
+        }
+        if (shown.size() > 60)
+            shown = shown.left(60) + QStringLiteral("...");
+        const Problem problem = ascii ? expand(shown).problem : Problem::NotAddress;
+        if (problem != Problem::None) {
+            result.skipped << where + problemText(shown, problem);
+            continue;
+        }
+        if (result.entries.contains(shown)) {
+            result.skipped << where + shown + QStringLiteral(" is already in the list");
+            continue;
+        }
+        result.entries << shown;
+    }
+    return result;
+}
+
+QByteArray fileBytes(const QStringList &entries)
+{
+    QByteArray bytes;
+    for (const QString &e : entries)
+        bytes += e.toLatin1() + "\r\n";
+    return bytes;
+}
+
+} // namespace targets
+
+DiscoveryList::DiscoveryList(Operator &op, TBroadcast &transport, QObject *parent)
+    : QObject(parent), m_op(op), m_transport(transport)
+{
+    m_scanTimer.setSingleShot(true);
+    m_scanTimer.setInterval(scanIntervalMs);
+    connect(&m_scanTimer, &QTimer::timeout, this, &DiscoveryList::scanTick);
+}
+
+void DiscoveryList::setEntries(const QStringList &entries)
+{
+    m_entries = entries;
+    Q_EMIT changed();
+}
+
+bool DiscoveryList::add(const QString &entry)
+{
+    const targets::Expansion e = targets::expand(entry);
+    if (e.problem == targets::Problem::InvalidRange) {
+        m_op.warning(targets::invalidRangeText(entry));
+        return false;
+    }
+    if (e.problem != targets::Problem::None) {
+        m_op.warning(QStringLiteral("Invalid IP address entered"));
+        return false;
+    }
+    if (m_entries.contains(entry)) {
+        m_op.warning(duplicateText(entry));
+        return false;
+    }
+    m_entries << entry;
+    Q_EMIT changed();
+    return true;
+}
+
+int DiscoveryList::addMissing(const QStringList &entries)
+{
+    int added = 0;
+    for (const QString &e : entries) {
+        if (e.isEmpty() || m_entries.contains(e))
+            continue;
+        m_entries << e;
+        ++added;
+    }
+    if (added)
+        Q_EMIT changed();
+    return added;
+}
+
+bool DiscoveryList::replace(int row, const QString &entry)
+{
+    if (row < 0 || row >= m_entries.size())
+        return false;
+    m_entries[row] = entry;
+    Q_EMIT changed();
+    return true;
+}
+
+void DiscoveryList::remove(QList<int> rows)
+{
+    std::sort(rows.begin(), rows.end(), std::greater<int>());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    bool any = false;
+    for (int r : rows) {
+        if (r >= 0 && r < m_entries.size()) {
+            m_entries.removeAt(r);
+            any = true;
+        }
+    }
+    if (any)
+        Q_EMIT changed();
+}
+
+void DiscoveryList::clear()
+{
+    if (m_entries.isEmpty())
+        return;
+    m_entries.clear();
+    Q_EMIT changed();
+}
+
+bool DiscoveryList::load(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    QFile file(path);
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        m_op.warning(QStringLiteral("Cannot read the list file ") + path + QStringLiteral(": not a file"));
+        return false;
+    }
+    if (info.size() > targets::maxFileBytes) {
+        m_op.warning(QStringLiteral("Cannot read the list file ") + path + QStringLiteral(": larger than ")
+                     + QString::number(targets::maxFileBytes / 1024) + QStringLiteral(" KB"));
+        return false;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_op.warning(QStringLiteral("Cannot read the list file ") + path + QStringLiteral(": ") + file.errorString());
+        return false;
+    }
+    const QByteArray data = file.read(targets::maxFileBytes + 1);
+    if (data.size() > targets::maxFileBytes) {
+        m_op.warning(QStringLiteral("Cannot read the list file ") + path + QStringLiteral(": larger than ")
+                     + QString::number(targets::maxFileBytes / 1024) + QStringLiteral(" KB"));
+        return false;
+    }
+    const targets::FileEntries parsed = targets::parseFile(data);
+    for (const QString &s : parsed.skipped)
+        m_op.log(name + QLatin1Char(' ') + s + QStringLiteral(", skipped"));
+    setEntries(parsed.entries);
+    return true;
+}
+
+bool DiscoveryList::save(const QString &path)
+{
+    QSaveFile file(path);
+    bool ok = file.open(QIODevice::WriteOnly);
+    if (ok) {
+        const QByteArray bytes = targets::fileBytes(m_entries);
+        ok = file.write(bytes) == bytes.size();
+    }
+    if (ok)
+        ok = file.commit();
+    else
+        file.cancelWriting();
+    if (!ok) {
+        const QString why = file.errorString();
+        m_op.error(QStringLiteral("List not saved in file ") + path + QStringLiteral(": ") + why);
+        return false;
+    }
+    m_op.information(savedText(path));
+    return true;
+}
+
+bool DiscoveryList::send(const QByteArray &datagram, const QString &setIpNewAddress, const QString &setIpMac)
+{
+    if (m_entries.isEmpty()) {
+        Q_EMIT animationStopped();
+        m_op.warning(emptyText());
+        Q_EMIT emptySearched();
+        return false;
+    }
+    const QPointer<DiscoveryList> self(this);
+    m_sending = true;
+    // The mark goes whatever happens below, so the animation always stops.
+    struct Clear
+    {
+        QPointer<DiscoveryList> list;
+        ~Clear()
+        {
+            if (!list)
+                return;
+            list->m_sending = false;
+            Q_EMIT list->animationStopped();
+        }
+    } clear{self};
+
+    const QStringList entries = m_entries; // the list may change while the window breathes
+    for (const QString &entry : entries) {
+        const targets::Expansion e = targets::expand(entry);
+        if (e.problem != targets::Problem::None) {
+            m_op.warning(targets::problemText(entry, e.problem));
+            continue;
+        }
+        for (const QString &address : e.addresses) {
+            if (e.form != targets::Form::Address && !setIpMac.isEmpty())
+                m_op.log(QStringLiteral("Setting IP to ") + setIpNewAddress + QStringLiteral(" for ") + setIpMac);
+            else
+                m_op.log(QStringLiteral("BroadCasting to ") + address);
+            m_transport.sendTo(address, datagram);
+            Q_EMIT sentTo(address, m_transport.sendError());
+            m_op.breathe();
+            if (!self)
+                return true;
+        }
+    }
+    return true;
+}
+
+QStringList DiscoveryList::expandRows(const QList<int> &rows)
+{
+    QStringList addresses;
+    const auto take = [&](const QString &entry) {
+        const targets::Expansion e = targets::expand(entry);
+        if (e.problem != targets::Problem::None)
+            m_op.warning(targets::problemText(entry, e.problem));
+        else
+            addresses += e.addresses;
+    };
+    if (rows.isEmpty()) {
+        for (const QString &entry : std::as_const(m_entries))
+            take(entry);
+        return addresses;
+    }
+    QList<int> sorted = rows;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    for (int r : sorted)
+        if (r >= 0 && r < m_entries.size())
+            take(m_entries.at(r));
+    return addresses;
+}
+
+void DiscoveryList::startScan(const QList<int> &rows)
+{
+    m_scanTimer.stop();
+    m_scanList = expandRows(rows);
+    m_scanTotal = int(m_scanList.size());
+    Q_EMIT animationStarted();
+    scanTick();
+}
+
+void DiscoveryList::scanTick()
+{
+    m_scanTimer.stop();
+    if (!m_scanList.isEmpty()) {
+        const QString address = m_scanList.takeFirst();
+        // A unit query that does not wait: its answer enters the table like any other.
+        m_op.tone(Tone::DiscoveryStart);
+        m_op.log(QStringLiteral("Unicast sent to ") + address);
+        const int before = m_transport.TimeOut();
+        m_transport.setTimeOut(unitQueryWindowMs);
+        m_transport.sendTo(address, unicast::query());
+        m_transport.setTimeOut(before);
+        Q_EMIT sentTo(address, m_transport.sendError());
+        const QPointer<DiscoveryList> self(this);
+        m_op.breathe();
+        if (!self)
+            return;
+    }
+    if (m_scanList.isEmpty()) {
+        m_scanTotal = 0;
+        Q_EMIT animationStopped();
+        Q_EMIT scanFinished();
+        return;
+    }
+    m_scanTimer.start();
+}
+
+void DiscoveryList::stopScan()
+{
+    const bool was = scanning();
+    m_scanTimer.stop();
+    m_scanList.clear();
+    m_scanTotal = 0;
+    if (was) {
+        Q_EMIT animationStopped();
+        Q_EMIT scanFinished();
+    }
+}
+
+} // namespace vork

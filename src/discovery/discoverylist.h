@@ -1,0 +1,134 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+namespace vork {
+
+class Operator;
+class TBroadcast;
+class DiscoveryCycle;
+
+// What one entry of the discovery list stands for.
+namespace targets {
+
+enum class Form { Address, Wildcard, Range };
+enum class Problem {
+    None,
+    NotAddress,  // not an address, a wildcard or a range of addresses
+    InvalidRange // a range whose bounds are reversed or are not numbers
+};
+
+struct Expansion
+{
+    Form form = Form::Address;
+    Problem problem = Problem::None;
+    QStringList addresses; // in ascending order; empty when there is a problem
+};
+
+// "a.b.c.d" as it is; "a.b.c.*" as a.b.c.1 ... a.b.c.254; "a.b.c.L:U" as a.b.c.L ... a.b.c.U.
+// The first number is 1-255, the others 0-255, all without leading zeros.
+Expansion expand(const QString &entry);
+bool isValidEntry(const QString &entry);
+QString invalidRangeText(const QString &entry); // entry + " is an invalid range"
+QString problemText(const QString &entry, Problem problem);
+
+// A list file: one entry per line, CR LF or LF. Lines that are blank are skipped
+// silently; bad lines and repeats are skipped with their reason.
+struct FileEntries
+{
+    QStringList entries;
+    QStringList skipped; // "line N: ..." for each line left out
+};
+// Files larger than this are refused whole: a list is text, not a disk image.
+constexpr qint64 maxFileBytes = 1024 * 1024;
+FileEntries parseFile(const QByteArray &data);
+QByteArray fileBytes(const QStringList &entries);
+
+} // namespace targets
+
+// The discovery list of the "Discover List " tab: the entries, their file, and the two
+// ways of sending to them: all at once (a search or an address change) or paced, one
+// unit query per tick.
+class DiscoveryList : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int scanIntervalMs = 100;
+    static constexpr int unitQueryWindowMs = 1500;
+
+    DiscoveryList(Operator &op, TBroadcast &transport, QObject *parent = nullptr);
+
+    const QStringList &entries() const { return m_entries; }
+    int count() const { return int(m_entries.size()); }
+    bool isEmpty() const { return m_entries.isEmpty(); }
+    bool contains(const QString &entry) const { return m_entries.contains(entry); }
+    // Replaces the whole list (the command line's targets, a loaded file).
+    void setEntries(const QStringList &entries);
+    // Appends a valid entry that is not in the list yet; warns and refuses otherwise.
+    bool add(const QString &entry);
+    // Appends every entry not in the list yet, without a word (discovered units).
+    int addMissing(const QStringList &entries);
+    bool replace(int row, const QString &entry);
+    void remove(QList<int> rows);
+    void clear();
+
+    // Loads a list file in place of the list; a file that cannot be read leaves the list
+    // as it was. Bad lines are logged with their line and skipped.
+    bool load(const QString &path);
+    // Writes the whole list at once; a failed write is reported and leaves the old file.
+    bool save(const QString &path);
+
+    // Sends datagram to every address of the list, in order, yielding after each send.
+    // With setIpMac the log names the address change (the set-IP datagram's new address
+    // and MAC). False when the list is empty (nothing sent).
+    bool send(const QByteArray &datagram, const QString &setIpNewAddress = QString(),
+              const QString &setIpMac = QString());
+    // A list send is going: the window ends keep the animation going.
+    bool sending() const { return m_sending; }
+
+    // The paced scan: one unit query per tick to each address of the given entries.
+    void setScanInterval(int ms) { m_scanTimer.setInterval(ms); }
+    int scanInterval() const { return m_scanTimer.interval(); }
+    // Builds the scan list from the rows (all rows when empty) and runs the first tick.
+    void startScan(const QList<int> &rows);
+    void scanTick();
+    bool scanning() const { return !m_scanList.isEmpty() || m_scanTimer.isActive(); }
+    int scanRemaining() const { return int(m_scanList.size()); }
+    int scanTotal() const { return m_scanTotal; }
+    void stopScan();
+
+    // The window end may keep the animation going while either runs.
+    bool busy() const { return m_sending || scanning(); }
+
+    static QString emptyText() { return QStringLiteral("Discovery List is Empty"); }
+    static QString emptyScanText() { return QStringLiteral("Discovery list is empty - discovery aborted"); }
+    static QString duplicateText(const QString &entry) { return entry + QStringLiteral(" is already in the list"); }
+    static QString savedText(const QString &file) { return QStringLiteral("List saved in file ") + file; }
+
+Q_SIGNALS:
+    void changed();
+    // A search found the list empty: the list's tab is shown with the focus in the first box.
+    void emptySearched();
+    void animationStarted();
+    void animationStopped();
+    void scanFinished();
+    // After each send of a list send or scan; error empty when the datagram went out whole.
+    void sentTo(const QString &address, const QString &error);
+
+private:
+    QStringList expandRows(const QList<int> &rows);
+
+    Operator &m_op;
+    TBroadcast &m_transport;
+    QStringList m_entries;
+    bool m_sending = false;
+    QStringList m_scanList;
+    int m_scanTotal = 0;
+    QTimer m_scanTimer;
+};
+
+} // namespace vork

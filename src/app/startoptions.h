@@ -22,7 +22,8 @@ struct StartOptions
     std::optional<StoredColor> stdColor;
     // "--settings FILE": a settings file of its own (the demo's), instead of Vork.ini.
     QString settingsPath;
-    // "--targets A,B,...": search these addresses instead of the limited broadcast.
+    // "--targets A,B,...": this run's discovery list (addresses, wildcards, ranges), searched
+    // instead of the limited broadcast.
     QStringList targets;
     // Log lines about arguments that were ignored.
     QStringList notes;

@@ -5,10 +5,12 @@
 #include "discovery/broadcast.h"
 #include "discovery/unicast.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QSaveFile>
+#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -252,6 +254,23 @@ void DiscoveryList::clear()
     Q_EMIT changed();
 }
 
+QString DiscoveryList::dataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+QString DiscoveryList::defaultFile()
+{
+    return QDir(dataFolder()).filePath(QStringLiteral("DiscoveryList.txt"));
+}
+
+QString DiscoveryList::resolve(const QString &file)
+{
+    if (file.isEmpty())
+        return defaultFile();
+    return QDir::isAbsolutePath(file) ? file : QDir(dataFolder()).filePath(file);
+}
+
 bool DiscoveryList::load(const QString &path)
 {
     const QString name = QFileInfo(path).fileName();
@@ -314,7 +333,8 @@ bool DiscoveryList::send(const QByteArray &datagram, const QString &setIpNewAddr
     }
     const QPointer<DiscoveryList> self(this);
     m_sending = true;
-    // The mark goes whatever happens below, so the animation always stops.
+    // The mark goes whatever happens below, so the animation always stops: at once when
+    // the last window has ended, else at that window's end (answers are still coming).
     struct Clear
     {
         QPointer<DiscoveryList> list;
@@ -323,7 +343,8 @@ bool DiscoveryList::send(const QByteArray &datagram, const QString &setIpNewAddr
             if (!list)
                 return;
             list->m_sending = false;
-            Q_EMIT list->animationStopped();
+            if (!list->m_transport.windowOpen())
+                Q_EMIT list->animationStopped();
         }
     } clear{self};
 

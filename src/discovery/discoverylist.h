@@ -76,6 +76,12 @@ public:
     void remove(QList<int> rows);
     void clear();
 
+    // Where list files live unless the operator picks another folder (the user's data folder).
+    static QString dataFolder();
+    static QString defaultFile(); // "DiscoveryList.txt" there
+    // A bare or relative file name is taken in the data folder.
+    static QString resolve(const QString &file);
+
     // Loads a list file in place of the list; a file that cannot be read leaves the list
     // as it was. Bad lines are logged with their line and skipped.
     bool load(const QString &path);

@@ -13,6 +13,20 @@ using namespace vork::clitest;
 
 namespace {
 
+// Literals for the tables (the build refuses implicit casts from char *).
+QString s(const char *text)
+{
+    return QString::fromLatin1(text);
+}
+
+QStringList sl(std::initializer_list<const char *> items)
+{
+    QStringList out;
+    for (const char *i : items)
+        out << QString::fromLatin1(i);
+    return out;
+}
+
 const QString goodList = QStringLiteral(VORK_SOURCE_DIR "/tests/cli/lists/good.txt");
 
 } // namespace
@@ -38,11 +52,11 @@ void TestCliList::discoverFindsUnitsByEntries_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("queried"); // queries the two units got between them
-    QTest::newRow("range and wildcard") << QStringList{"--to", "127.0.48.1:3", "127.0.49.*"} << 2;
-    QTest::newRow("comma-separated") << QStringList{"--to", "127.0.48.2,127.0.49.9"} << 2;
-    QTest::newRow("list file") << QStringList{"--list", goodList} << 2;
-    QTest::newRow("list file and a repeat") << QStringList{"--list", goodList, "--to", "127.0.49.9"} << 2;
-    QTest::newRow("paced scan") << QStringList{"--list", goodList, "--scan", "--pace", "30"} << 2;
+    QTest::newRow("range and wildcard") << sl({"--to", "127.0.48.1:3", "127.0.49.*"}) << 2;
+    QTest::newRow("comma-separated") << sl({"--to", "127.0.48.2,127.0.49.9"}) << 2;
+    QTest::newRow("list file") << (QStringList{s("--list"), goodList}) << 2;
+    QTest::newRow("list file and a repeat") << (QStringList{s("--list"), goodList} + sl({"--to", "127.0.49.9"})) << 2;
+    QTest::newRow("paced scan") << (QStringList{s("--list"), goodList} + sl({"--scan", "--pace", "30"})) << 2;
 }
 
 void TestCliList::discoverFindsUnitsByEntries()

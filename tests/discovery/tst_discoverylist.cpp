@@ -22,6 +22,12 @@ using targets::Problem;
 
 namespace {
 
+// Literals for the tables (the build refuses implicit casts from char *).
+QString s(const char *text)
+{
+    return QString::fromLatin1(text);
+}
+
 // Units and targets on 127.0.40.x-127.0.47.x, apart from the other tests'.
 struct Rig
 {
@@ -177,7 +183,7 @@ void TestDiscoveryList::listFile_data()
     QTest::newRow("no final newline") << QByteArray("10.1.2.7\n10.1.2.8") << QStringList{QStringLiteral("10.1.2.7"), QStringLiteral("10.1.2.8")}
                                       << QStringList{};
     QTest::newRow("garbage shown escaped")
-        << QByteArray("\xff\x00\x01\n10.1.2.7\n", 9) << QStringList{QStringLiteral("10.1.2.7")}
+        << QByteArray("\xff\x00\x01\n10.1.2.7\n", 13) << QStringList{QStringLiteral("10.1.2.7")}
         << QStringList{QStringLiteral("line 1: \\xff\\x00\\x01 is not an IP address, a wildcard or a range")};
     QTest::newRow("empty") << QByteArray() << QStringList{} << QStringList{};
     QTest::newRow("only blank lines") << QByteArray("\r\n \n\t\n") << QStringList{} << QStringList{};
@@ -210,15 +216,15 @@ void TestDiscoveryList::add_data()
 {
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("warning");
-    QTest::newRow("address") << "10.1.2.8" << "";
-    QTest::newRow("wildcard") << "10.1.2.*" << "";
-    QTest::newRow("range") << "10.1.2.10:40" << "";
-    QTest::newRow("second time") << "10.1.2.7" << "10.1.2.7 is already in the list";
-    QTest::newRow("reversed range") << "10.1.2.250:5" << "10.1.2.250:5 is an invalid range";
-    QTest::newRow("not numbers") << "10.1.2.x:5" << "10.1.2.x:5 is an invalid range";
-    QTest::newRow("three numbers") << "10.1.2" << "Invalid IP address entered";
-    QTest::newRow("over 255") << "10.1.2.256" << "Invalid IP address entered";
-    QTest::newRow("first 0") << "0.1.2.3" << "Invalid IP address entered";
+    QTest::newRow("address") << s("10.1.2.8") << s("");
+    QTest::newRow("wildcard") << s("10.1.2.*") << s("");
+    QTest::newRow("range") << s("10.1.2.10:40") << s("");
+    QTest::newRow("second time") << s("10.1.2.7") << s("10.1.2.7 is already in the list");
+    QTest::newRow("reversed range") << s("10.1.2.250:5") << s("10.1.2.250:5 is an invalid range");
+    QTest::newRow("not numbers") << s("10.1.2.x:5") << s("10.1.2.x:5 is an invalid range");
+    QTest::newRow("three numbers") << s("10.1.2") << s("Invalid IP address entered");
+    QTest::newRow("over 255") << s("10.1.2.256") << s("Invalid IP address entered");
+    QTest::newRow("first 0") << s("0.1.2.3") << s("Invalid IP address entered");
 }
 
 void TestDiscoveryList::add()
@@ -276,9 +282,9 @@ void TestDiscoveryList::loadAndSave()
 void TestDiscoveryList::loadRefusesWhatIsNoList_data()
 {
     QTest::addColumn<QString>("what");
-    QTest::newRow("missing file") << "missing";
-    QTest::newRow("a folder") << "folder";
-    QTest::newRow("too large") << "large";
+    QTest::newRow("missing file") << s("missing");
+    QTest::newRow("a folder") << s("folder");
+    QTest::newRow("too large") << s("large");
 }
 
 void TestDiscoveryList::loadRefusesWhatIsNoList()

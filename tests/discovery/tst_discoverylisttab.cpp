@@ -27,6 +27,20 @@ using namespace vork;
 
 namespace {
 
+// Literals for the tables (the build refuses implicit casts from char *).
+QString s(const char *text)
+{
+    return QString::fromLatin1(text);
+}
+
+QStringList sl(std::initializer_list<const char *> items)
+{
+    QStringList out;
+    for (const char *i : items)
+        out << QString::fromLatin1(i);
+    return out;
+}
+
 struct Rig
 {
     Rig()
@@ -88,23 +102,23 @@ void TestDiscoveryListTab::addChecksTheBoxes_data()
     QTest::addColumn<QString>("entry"); // empty: refused
     QTest::addColumn<QString>("warning");
     const QString invalid = QStringLiteral("Invalid IP address entered");
-    QTest::newRow("address") << QStringList{"10", "1", "2", "7"} << QString() << "10.1.2.7" << "";
-    QTest::newRow("star, range off") << QStringList{"10", "1", "2", "*"} << QString() << "10.1.2.*" << "";
-    QTest::newRow("range") << QStringList{"10", "1", "2", "10"} << "40" << "10.1.2.10:40" << "";
-    QTest::newRow("range of one") << QStringList{"10", "1", "2", "7"} << "7" << "10.1.2.7:7" << "";
-    QTest::newRow("reversed range") << QStringList{"10", "1", "2", "250"} << "5" << ""
-                                    << "10.1.2.250:5 is an invalid range";
-    QTest::newRow("0 in the first box") << QStringList{"0", "1", "2", "7"} << QString() << "" << invalid;
-    QTest::newRow("0 in the third box") << QStringList{"10", "1", "0", "7"} << QString() << "" << invalid;
-    QTest::newRow("0 in the range box") << QStringList{"10", "1", "2", "7"} << "0" << "" << invalid;
-    QTest::newRow("empty box") << QStringList{"10", "", "2", "7"} << QString() << "" << invalid;
-    QTest::newRow("empty range box") << QStringList{"10", "1", "2", "7"} << "" << "" << invalid;
-    QTest::newRow("letter") << QStringList{"10", "1b", "2", "7"} << QString() << "" << invalid;
-    QTest::newRow("star not last") << QStringList{"10", "*", "2", "7"} << QString() << "" << invalid;
-    QTest::newRow("over 255") << QStringList{"10", "1", "300", "7"} << QString() << "" << invalid;
-    QTest::newRow("range over 255") << QStringList{"10", "1", "2", "7"} << "256" << ""
-                                    << "10.1.2.7:256 is an invalid range";
-    QTest::newRow("leading zero") << QStringList{"10", "01", "2", "7"} << QString() << "" << invalid;
+    QTest::newRow("address") << sl({"10", "1", "2", "7"}) << QString() << s("10.1.2.7") << s("");
+    QTest::newRow("star, range off") << sl({"10", "1", "2", "*"}) << QString() << s("10.1.2.*") << s("");
+    QTest::newRow("range") << sl({"10", "1", "2", "10"}) << s("40") << s("10.1.2.10:40") << s("");
+    QTest::newRow("range of one") << sl({"10", "1", "2", "7"}) << s("7") << s("10.1.2.7:7") << s("");
+    QTest::newRow("reversed range") << sl({"10", "1", "2", "250"}) << s("5") << s("")
+                                    << s("10.1.2.250:5 is an invalid range");
+    QTest::newRow("0 in the first box") << sl({"0", "1", "2", "7"}) << QString() << s("") << invalid;
+    QTest::newRow("0 in the third box") << sl({"10", "1", "0", "7"}) << QString() << s("") << invalid;
+    QTest::newRow("0 in the range box") << sl({"10", "1", "2", "7"}) << s("0") << s("") << invalid;
+    QTest::newRow("empty box") << sl({"10", "", "2", "7"}) << QString() << s("") << invalid;
+    QTest::newRow("empty range box") << sl({"10", "1", "2", "7"}) << s("") << s("") << invalid;
+    QTest::newRow("letter") << sl({"10", "1b", "2", "7"}) << QString() << s("") << invalid;
+    QTest::newRow("star not last") << sl({"10", "*", "2", "7"}) << QString() << s("") << invalid;
+    QTest::newRow("over 255") << sl({"10", "1", "300", "7"}) << QString() << s("") << invalid;
+    QTest::newRow("range over 255") << sl({"10", "1", "2", "7"}) << s("256") << s("")
+                                    << s("10.1.2.7:256 is an invalid range");
+    QTest::newRow("leading zero") << sl({"10", "01", "2", "7"}) << QString() << s("") << invalid;
 }
 
 void TestDiscoveryListTab::addChecksTheBoxes()
@@ -143,7 +157,7 @@ void TestDiscoveryListTab::dotMovesToTheNextBox()
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("7."));
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("40"));
     for (int i = 0; i < 4; ++i)
-        QCOMPARE(rig.tab->box(i)->text(), (QStringList{"10", "1", "2", "7"}.at(i)));
+        QCOMPARE(rig.tab->box(i)->text(), (sl({"10", "1", "2", "7"}).at(i)));
     QCOMPARE(rig.tab->rangeBox()->text(), QStringLiteral("40"));
     // With "Range" off the fourth box keeps the focus and drops the ".".
     rig.tab->rangeToggle()->setChecked(false);
@@ -246,11 +260,11 @@ void TestDiscoveryListTab::deleteKeyAsks_data()
     QTest::addColumn<QStringList>("left");
     const QString one = QStringLiteral("Are you sure you want to delete 10.1.2.8 from the discovery list?");
     const QString many = QStringLiteral("Are you sure you want to delete the selected entries from the discovery list?");
-    QTest::newRow("one, yes") << QList<int>{1} << int(Answer::Yes) << one << QStringList{"10.1.2.7", "10.1.2.*"};
-    QTest::newRow("one, no") << QList<int>{1} << int(Answer::No) << one << QStringList{"10.1.2.7", "10.1.2.8", "10.1.2.*"};
-    QTest::newRow("two, yes") << QList<int>{0, 2} << int(Answer::Yes) << many << QStringList{"10.1.2.8"};
+    QTest::newRow("one, yes") << QList<int>{1} << int(Answer::Yes) << one << sl({"10.1.2.7", "10.1.2.*"});
+    QTest::newRow("one, no") << QList<int>{1} << int(Answer::No) << one << sl({"10.1.2.7", "10.1.2.8", "10.1.2.*"});
+    QTest::newRow("two, yes") << QList<int>{0, 2} << int(Answer::Yes) << many << sl({"10.1.2.8"});
     QTest::newRow("two, cancel") << QList<int>{0, 2} << int(Answer::Cancel) << many
-                                 << QStringList{"10.1.2.7", "10.1.2.8", "10.1.2.*"};
+                                 << sl({"10.1.2.7", "10.1.2.8", "10.1.2.*"});
 }
 
 void TestDiscoveryListTab::deleteKeyAsks()

@@ -599,7 +599,7 @@ void MainWindow::setUseList(bool on, bool write)
     m_discoverPage->setUseList(on);
     m_discoverTabs->setTabVisible(m_discoverTabs->indexOf(m_listTab), on);
     if (write) {
-        m_op->tone(Tone::Button);
+        m_tones->play(Tone::Button);
         m_settingsFile->writeNow(&Settings::useList, on);
         // Nothing to search yet: the list's tab, ready for the first entry.
         if (on && m_services->discoveryList().isEmpty()) {

@@ -29,6 +29,7 @@ public:
     {
         fleet.add(u);
         targets.append(u.address.toString());
+        services.discoveryList().setEntries(targets);
     }
     bool startFleet()
     {

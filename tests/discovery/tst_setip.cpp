@@ -366,8 +366,9 @@ void TestSetIp::moveConfirmedByMac()
     QCOMPARE(rig.op.messageTexts(MessageKind::Information), QStringList{success});
     QVERIFY(rig.op.logged(success));
     // Plain list entries log the address they go to; only an expanded entry names the change.
-    QCOMPARE(rig.op.logs.count(QStringLiteral("BroadCasting to 127.0.73.10")), 1);
-    QCOMPARE(rig.op.logs.count(QStringLiteral("BroadCasting to 127.0.73.40")), 1);
+    // Once for the request and once for the discovery after it.
+    QCOMPARE(rig.op.logs.count(QStringLiteral("BroadCasting to 127.0.73.10")), 2);
+    QCOMPARE(rig.op.logs.count(QStringLiteral("BroadCasting to 127.0.73.40")), 2);
     QCOMPARE(rig.op.logs.count(SetIp::sendingLine(QStringLiteral("127.0.73.40"), u.mac)), 0);
     QCOMPARE(confirmedAt.size(), 1);
     QCOMPARE(confirmedAt.at(0).at(0).toString(), QStringLiteral("127.0.73.40"));

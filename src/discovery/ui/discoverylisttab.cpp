@@ -95,15 +95,21 @@ DiscoveryListTab::DiscoveryListTab(Operator &op, DiscoveryList &list, UnitTable 
     m_save = new QPushButton(QStringLiteral("Save"), this);
     m_save->setObjectName(QStringLiteral("BBsaveList"));
     m_save->setToolTip(QStringLiteral("Save List"));
-    auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {m_remove, m_discoverAll, m_discoverSelected, m_open, m_save})
-        buttons->addWidget(b);
-    buttons->addStretch();
+    // Two short rows, so the window still fits a small screen.
+    auto *listButtons = new QHBoxLayout;
+    for (QPushButton *b : {m_remove, m_open, m_save})
+        listButtons->addWidget(b);
+    listButtons->addStretch();
+    auto *scanButtons = new QHBoxLayout;
+    scanButtons->addWidget(m_discoverAll);
+    scanButtons->addWidget(m_discoverSelected);
+    scanButtons->addStretch();
 
     auto *left = new QVBoxLayout;
     left->setSpacing(2);
     left->addLayout(boxes);
-    left->addLayout(buttons);
+    left->addLayout(listButtons);
+    left->addLayout(scanButtons);
     left->addStretch();
 
     m_listBox = new QListWidget(this);
@@ -111,7 +117,7 @@ DiscoveryListTab::DiscoveryListTab(Operator &op, DiscoveryList &list, UnitTable 
     m_listBox->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_listBox->setContextMenuPolicy(Qt::CustomContextMenu);
     m_listBox->installEventFilter(this);
-    m_listBox->setMinimumWidth(180);
+    m_listBox->setMinimumWidth(150);
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(6, 2, 6, 2);

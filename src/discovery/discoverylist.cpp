@@ -177,9 +177,10 @@ QByteArray fileBytes(const QStringList &entries)
 DiscoveryList::DiscoveryList(Operator &op, TBroadcast &transport, QObject *parent)
     : QObject(parent), m_op(op), m_transport(transport)
 {
-    m_scanTimer.setSingleShot(true);
-    m_scanTimer.setInterval(scanIntervalMs);
-    connect(&m_scanTimer, &QTimer::timeout, this, &DiscoveryList::scanTick);
+    m_tscan.setObjectName(QStringLiteral("Tscan"));
+    m_tscan.setSingleShot(true);
+    m_tscan.setInterval(scanIntervalMs);
+    connect(&m_tscan, &QTimer::timeout, this, &DiscoveryList::scanTick);
 }
 
 void DiscoveryList::setEntries(const QStringList &entries)
@@ -396,7 +397,7 @@ QStringList DiscoveryList::expandRows(const QList<int> &rows)
 
 void DiscoveryList::startScan(const QList<int> &rows)
 {
-    m_scanTimer.stop();
+    m_tscan.stop();
     m_scanList = expandRows(rows);
     m_scanTotal = int(m_scanList.size());
     Q_EMIT animationStarted();
@@ -405,7 +406,7 @@ void DiscoveryList::startScan(const QList<int> &rows)
 
 void DiscoveryList::scanTick()
 {
-    m_scanTimer.stop();
+    m_tscan.stop();
     if (!m_scanList.isEmpty()) {
         const QString address = m_scanList.takeFirst();
         // A unit query that does not wait: its answer enters the table like any other.
@@ -427,13 +428,13 @@ void DiscoveryList::scanTick()
         Q_EMIT scanFinished();
         return;
     }
-    m_scanTimer.start();
+    m_tscan.start();
 }
 
 void DiscoveryList::stopScan()
 {
     const bool was = scanning();
-    m_scanTimer.stop();
+    m_tscan.stop();
     m_scanList.clear();
     m_scanTotal = 0;
     if (was) {

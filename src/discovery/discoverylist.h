@@ -97,12 +97,12 @@ public:
     bool sending() const { return m_sending; }
 
     // The paced scan: one unit query per tick to each address of the given entries.
-    void setScanInterval(int ms) { m_scanTimer.setInterval(ms); }
-    int scanInterval() const { return m_scanTimer.interval(); }
+    void setScanInterval(int ms) { m_tscan.setInterval(ms); }
+    int scanInterval() const { return m_tscan.interval(); }
     // Builds the scan list from the rows (all rows when empty) and runs the first tick.
     void startScan(const QList<int> &rows);
     void scanTick();
-    bool scanning() const { return !m_scanList.isEmpty() || m_scanTimer.isActive(); }
+    bool scanning() const { return !m_scanList.isEmpty() || m_tscan.isActive(); }
     int scanRemaining() const { return int(m_scanList.size()); }
     int scanTotal() const { return m_scanTotal; }
     void stopScan();
@@ -134,7 +134,7 @@ private:
     bool m_sending = false;
     QStringList m_scanList;
     int m_scanTotal = 0;
-    QTimer m_scanTimer;
+    QTimer m_tscan;
 };
 
 } // namespace vork

@@ -83,11 +83,13 @@ int main(int argc, char *argv[])
     const QByteArray query = unicast::query();
     StallWatch stall;
 
-    // The floor: one socket, the same addresses, a yield after each send.
+    // The floor: one socket, the same addresses, a yield after each send. Run before and after
+    // the list, so neither side alone pays for a cold start.
     qint64 floorMs = 0;
     qint64 floorStall = 0;
     int floorSent = 0;
-    {
+    const auto runFloor = [&] {
+        floorSent = 0;
         QUdpSocket socket;
         socket.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0);
         QElapsedTimer t;
@@ -101,10 +103,14 @@ int main(int argc, char *argv[])
                 QCoreApplication::processEvents();
             }
         }
-        floorMs = t.elapsed();
+        const qint64 ms = t.elapsed();
         stall.stop();
-        floorStall = stall.worst;
-    }
+        if (floorMs == 0 || ms < floorMs) {
+            floorMs = ms;
+            floorStall = stall.worst;
+        }
+    };
+    runFloor();
     wait::delay(200);
     const int heardByFloor = heard;
 
@@ -128,13 +134,16 @@ int main(int argc, char *argv[])
     list.send(query);
     const qint64 listMs = t.elapsed();
     stall.stop();
+    const qint64 listStall = stall.worst;
     wait::until([&] { return !transport.windowOpen(); }, 3000);
+    const int heardByList = heard - heardByFloor;
+    runFloor();
 
     out << "addresses:          " << 256 * 254 << Qt::endl;
-    out << "floor:              " << floorMs << " ms, " << floorSent << " sent, worst stall " << floorStall
+    out << "floor (best of 2):  " << floorMs << " ms, " << floorSent << " sent, worst stall " << floorStall
         << " ms, unit heard " << heardByFloor << Qt::endl;
-    out << "discovery list:     " << listMs << " ms, " << sent << " sent, worst stall " << stall.worst
-        << " ms, unit heard " << heard - heardByFloor << Qt::endl;
+    out << "discovery list:     " << listMs << " ms, " << sent << " sent, worst stall " << listStall
+        << " ms, unit heard " << heardByList << Qt::endl;
     out << "ratio to the floor: " << (floorMs > 0 ? double(listMs) / double(floorMs) : 0.0) << Qt::endl;
     out << "peak memory:        " << before << " KB before the list send, " << peakKb() << " KB after" << Qt::endl;
     return 0;

@@ -76,6 +76,11 @@ StartOptions parseStartOptions(const QStringList &arguments)
                 refuse(QStringLiteral("option --settings needs a file"));
             else
                 o.settingsPath = value;
+        } else if (named(QLatin1StringView("--screenshots"))) {
+            if (!valueOf(QLatin1StringView("--screenshots"), value) || value.isEmpty())
+                refuse(QStringLiteral("option --screenshots needs a folder"));
+            else
+                o.screenshotDir = value;
         } else if (named(QLatin1StringView("--targets"))) {
             if (!valueOf(QLatin1StringView("--targets"), value)) {
                 refuse(QStringLiteral("option --targets needs a list of addresses"));

@@ -25,6 +25,9 @@ struct StartOptions
     // "--targets A,B,...": this run's discovery list (addresses, wildcards, ranges), searched
     // instead of the limited broadcast.
     QStringList targets;
+    // "--screenshots DIR" (not in the help: a tool for the project's own pictures): after
+    // the start-up search, a picture of every page and of the main dialogs into DIR, then end.
+    QString screenshotDir;
     // Log lines about arguments that were ignored.
     QStringList notes;
 };

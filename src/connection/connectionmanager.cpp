@@ -297,8 +297,11 @@ void ConnectionManager::onDisconnected(UnitClient *c)
 {
     const int index = m_units.findByLink(c->link());
     QString address = c->address();
+    QString lost; // said after the panels are cleared, taken while the record is at hand
     if (index >= 0) {
         udppack &unit = m_units.unit(index);
+        if (!c->closeExpected())
+            lost = actionreport::linkLost(unit);
         address = unit.ip;
         unit.connected = false;
         if (!m_units.selectionHeld())
@@ -313,8 +316,8 @@ void ConnectionManager::onDisconnected(UnitClient *c)
     for (Panel panel : {Panel::Connection, Panel::Version, Panel::Description, Panel::Idle})
         m_op.setPanel(panel, QString());
     m_op.log(QStringLiteral("Disconnected from Vork Unit ") + address);
-    if (index >= 0 && !c->closeExpected())
-        m_op.actionFailed(actionreport::linkLost(m_units.unit(index)));
+    if (!lost.isEmpty())
+        m_op.actionFailed(lost);
     Q_EMIT unitActionsEnabled(any);
     m_op.tone(Tone::Disconnect);
     Q_EMIT disconnected(index);

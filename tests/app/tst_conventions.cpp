@@ -16,6 +16,7 @@
 #include "monitor/monitorsession.h"
 #include "monitor/ui/monitorscrollgrid.h"
 #include "simfleet.h"
+#include "windowrig.h"
 #include "unit/unittable.h"
 
 #include <QAction>
@@ -36,44 +37,10 @@ namespace {
 
 const QString unitAddress = QStringLiteral("127.0.9.2");
 
-class Rig
+class Rig : public WindowRig
 {
 public:
-    Rig()
-    {
-        fleet.add(sim::demoUnit(0, QHostAddress(unitAddress)));
-        started = fleet.start({});
-        const QString ini = dir.filePath(QStringLiteral("Vork.ini"));
-        QFile f(ini);
-        if (f.open(QIODevice::WriteOnly))
-            f.write("[Local Interface]\nIPAddress=127.0.0.1\n");
-        f.close();
-        window = std::make_unique<MainWindow>(
-            parseStartOptions({QStringLiteral("--settings"), ini, QStringLiteral("--targets"), unitAddress}), dir.path());
-        window->op().showMessage = [](MessageKind, const QString &) {};
-        window->op().askQuestion = [this](const QString &q) {
-            questions << q;
-            return answer;
-        };
-        window->setPinger(std::make_unique<Reachable>());
-        window->show();
-    }
-    bool ready()
-    {
-        window->cycle().start();
-        if (!wait::until([&] { return window->units().count() == 1 && !window->cycle().collecting(); }, 5000))
-            return false;
-        DiscoveryGrid *grid = window->discoverPage()->grid();
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 1)).center());
-        return wait::until([&] { return window->units().unit(0).connected; }, 5000);
-    }
-
-    QTemporaryDir dir;
-    sim::SimFleet fleet;
-    bool started = false;
-    QStringList questions;
-    Answer answer = Answer::No;
-    std::unique_ptr<MainWindow> window;
+    Rig() : WindowRig(unitAddress) { answer = Answer::No; }
 };
 
 } // namespace
@@ -152,6 +119,9 @@ void TestConventions::greyedButtonsSayWhy()
 {
     Rig rig;
     QVERIFY(rig.started);
+    QPushButton *verify = rig.window->discoverPage()->verifyButton();
+    QVERIFY(!verify->isEnabled());
+    QVERIFY(!verify->toolTip().isEmpty());
     for (QPushButton *b : {rig.window->disconnectButton(), rig.window->rebootButton(), rig.window->checksumButton()}) {
         QVERIFY(!b->isEnabled());
         QCOMPARE(b->toolTip(), QStringLiteral("Connect to a unit first: click its description in the list"));
@@ -184,7 +154,9 @@ void TestConventions::columnsFitTheirTexts()
     const QDateTime sample(QDate(2026, 12, 28), QTime(23, 58, 58));
     const QString text = QLocale().toString(sample.date(), QLocale::ShortFormat) + QLatin1Char(' ')
                          + QLocale().toString(sample.time(), QLocale::LongFormat);
-    QVERIFY(start->minimumWidth() > start->fontMetrics().horizontalAdvance(text));
+    history->resize(1200, 600);
+    rig.window->pages()->setCurrentIndex(rig.window->pageIndex(pages::history));
+    QVERIFY(wait::until([&] { return start->width() > start->fontMetrics().horizontalAdvance(text); }, 2000));
 }
 
 QTEST_MAIN(TestConventions)

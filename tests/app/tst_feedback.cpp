@@ -16,6 +16,7 @@
 #include "setup/setuppagecontroller.h"
 #include "setup/ui/setuppage.h"
 #include "simfleet.h"
+#include "windowrig.h"
 #include "recordingoperator.h"
 #include "tools/ping.h"
 #include "tools/telnetconsole.h"
@@ -38,64 +39,13 @@ using namespace vork;
 
 namespace {
 
-struct AlwaysReachable : Pinger
-{
-    bool ping(const QString &, int, bool) override { return true; }
-};
-
 const QString unitAddress = QStringLiteral("127.0.7.2");
 
-// One simulated unit on its own address, found by the window's first search and connected
-// by a click on its description, as an operator would.
-class Rig
+// One unit with its command faults; the settings do not upload on SETUP entry.
+class Rig : public WindowRig
 {
 public:
-    explicit Rig(const sim::SimCommandFaults &faults, bool uploadOnEntry = false)
-    {
-        sim::SimUnit unit = sim::demoUnit(0, QHostAddress(unitAddress));
-        unit.commandFaults = faults;
-        description = unit.description;
-        fleet.add(unit);
-        started = fleet.start({});
-        const QString ini = dir.filePath(QStringLiteral("Vork.ini"));
-        QFile f(ini);
-        if (f.open(QIODevice::WriteOnly))
-            f.write(QByteArray("[Local Interface]\nIPAddress=127.0.0.1\n[Options]\nUploadSetup=")
-                    + (uploadOnEntry ? "1" : "0") + "\n");
-        f.close();
-        window = std::make_unique<MainWindow>(
-            parseStartOptions({QStringLiteral("--settings"), ini, QStringLiteral("--targets"), unitAddress}), dir.path());
-        window->op().showMessage = [this](MessageKind, const QString &text) { messages << text; };
-        window->op().askQuestion = [](const QString &) { return Answer::Yes; };
-        window->setPinger(std::make_unique<AlwaysReachable>());
-        window->show();
-    }
-
-    bool search()
-    {
-        window->cycle().start();
-        return wait::until([&] { return window->units().count() == 1 && !window->cycle().collecting(); }, 5000);
-    }
-    bool connectByClick()
-    {
-        DiscoveryGrid *grid = window->discoverPage()->grid();
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 1)).center());
-        return wait::until([&] { return window->units().count() == 1 && window->units().unit(0).connected; }, 5000);
-    }
-    void openPage(Page page)
-    {
-        QTabBar *bar = window->pages()->tabBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(window->pageIndex(page)).center());
-    }
-    QString status() const { return window->op().panel(Panel::Status); }
-    QString name() const { return description + QStringLiteral(" (") + unitAddress + QLatin1Char(')'); }
-
-    QTemporaryDir dir;
-    sim::SimFleet fleet;
-    bool started = false;
-    QString description;
-    QStringList messages;
-    std::unique_ptr<MainWindow> window;
+    explicit Rig(const sim::SimCommandFaults &faults) : WindowRig(unitAddress, faults, "[Options]\nUploadSetup=0\n") {}
 };
 
 enum class Action { SetupEntry, Upload, HistoryEntry, MonitorEntry, Checksum };

@@ -14,6 +14,7 @@
 #include "monitor/monitorpagecontroller.h"
 #include "recordingoperator.h"
 #include "simfleet.h"
+#include "windowrig.h"
 #include "tools/pingtool.h"
 #include "tools/ui/pingwidget.h"
 #include "unit/unittable.h"
@@ -36,37 +37,15 @@ namespace {
 
 const QString unitAddress = QStringLiteral("127.0.8.2");
 
-class Rig
+class Rig : public WindowRig
 {
 public:
-    Rig()
+    Rig() : WindowRig(unitAddress)
     {
-        fleet.add(sim::demoUnit(0, QHostAddress(unitAddress)));
-        started = fleet.start({});
-        const QString ini = dir.filePath(QStringLiteral("Vork.ini"));
-        QFile f(ini);
-        if (f.open(QIODevice::WriteOnly))
-            f.write("[Local Interface]\nIPAddress=127.0.0.1\n");
-        f.close();
-        window = std::make_unique<MainWindow>(
-            parseStartOptions({QStringLiteral("--settings"), ini, QStringLiteral("--targets"), unitAddress}), dir.path());
-        window->op().showMessage = [](MessageKind, const QString &) {};
-        window->op().askQuestion = [](const QString &) { return Answer::No; };
-        window->setPinger(std::make_unique<Reachable>());
-        window->show();
+        answer = Answer::No;
         QApplication::setActiveWindow(window.get());
     }
-    bool ready()
-    {
-        if (!QTest::qWaitForWindowExposed(window.get()))
-            return false;
-        window->cycle().start();
-        if (!wait::until([&] { return window->units().count() == 1 && !window->cycle().collecting(); }, 5000))
-            return false;
-        DiscoveryGrid *grid = window->discoverPage()->grid();
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 1)).center());
-        return wait::until([&] { return window->units().unit(0).connected; }, 5000);
-    }
+    bool ready() { return QTest::qWaitForWindowExposed(window.get()) && WindowRig::ready(); }
     // Keys go where the operator's focus is.
     void press(int key, Qt::KeyboardModifiers modifiers = {})
     {
@@ -74,11 +53,6 @@ public:
         QTest::keyClick(focus, Qt::Key(key), modifiers);
     }
     int page() const { return window->pages()->currentIndex(); }
-
-    QTemporaryDir dir;
-    sim::SimFleet fleet;
-    bool started = false;
-    std::unique_ptr<MainWindow> window;
 };
 
 } // namespace

@@ -14,7 +14,7 @@
 #include "discovery/discoverycycle.h"
 #include "discovery/ui/discoverpage.h"
 #include "discovery/ui/discoverygridmodel.h"
-#include "simfleet.h"
+#include "simrig.h"
 #include "connection/commands.h"
 #include "connection/connectionmanager.h"
 #include "discovery/ui/discoverygrid.h"
@@ -92,8 +92,7 @@ public:
             fleet.add(sim::demoUnit(i, a));
             targets << a.toString();
         }
-        QString error;
-        started = fleet.start({}, &error);
+        started = fleet.startUnits();
         args = QStringList{QStringLiteral("--settings"), path, QStringLiteral("--targets"), targets.join(QLatin1Char(','))}
                + extraArgs;
         open();
@@ -119,7 +118,7 @@ public:
 
     QTemporaryDir dir;
     QString path;
-    sim::SimFleet fleet;
+    test::SimUnits fleet;
     bool started = false;
     QStringList args;
     QStringList messages;

@@ -103,38 +103,44 @@ void TestStartOptions::commandLine_data()
     QTest::addColumn<int>("action");
     QTest::addColumn<QString>("error");
     QTest::addColumn<QString>("settings");
+    QTest::addColumn<QString>("screenshots");
     const auto l = [](std::initializer_list<const char *> items) {
         QStringList out;
         for (const char *i : items)
             out << QString::fromLatin1(i);
         return out;
     };
-    QTest::newRow("nothing") << QStringList() << int(A::Start) << QString() << QString();
-    QTest::newRow("help") << l({"--help"}) << int(A::Help) << QString() << QString();
-    QTest::newRow("short help") << l({"-h"}) << int(A::Help) << QString() << QString();
-    QTest::newRow("version") << l({"--version"}) << int(A::Version) << QString() << QString();
-    QTest::newRow("help wins over version") << l({"--version", "--help"}) << int(A::Help) << QString() << QString();
+    QTest::newRow("nothing") << QStringList() << int(A::Start) << QString() << QString() << QString();
+    QTest::newRow("help") << l({"--help"}) << int(A::Help) << QString() << QString() << QString();
+    QTest::newRow("short help") << l({"-h"}) << int(A::Help) << QString() << QString() << QString();
+    QTest::newRow("version") << l({"--version"}) << int(A::Version) << QString() << QString() << QString();
+    QTest::newRow("help wins over version") << l({"--version", "--help"}) << int(A::Help) << QString() << QString() << QString();
     QTest::newRow("help wins over an unknown option")
         << l({"-platform", "offscreen", "--help"}) << int(A::Help) << QStringLiteral("unknown option \"-platform\"")
-        << QString();
+        << QString() << QString();
     QTest::newRow("misspelt option") << l({"--setings", "/tmp/x.ini"}) << int(A::Refuse)
-                                     << QStringLiteral("unknown option \"--setings\"") << QString();
+                                     << QStringLiteral("unknown option \"--setings\"") << QString() << QString();
     QTest::newRow("first error is told") << l({"--bogus", "--worse"}) << int(A::Refuse)
-                                         << QStringLiteral("unknown option \"--bogus\"") << QString();
+                                         << QStringLiteral("unknown option \"--bogus\"") << QString() << QString();
     QTest::newRow("stray argument") << l({"Vork.ini"}) << int(A::Refuse)
-                                    << QStringLiteral("unexpected argument \"Vork.ini\"") << QString();
+                                    << QStringLiteral("unexpected argument \"Vork.ini\"") << QString() << QString();
     QTest::newRow("settings without a file") << l({"--settings"}) << int(A::Refuse)
-                                             << QStringLiteral("option --settings needs a file") << QString();
+                                             << QStringLiteral("option --settings needs a file") << QString() << QString();
     QTest::newRow("settings with equals") << l({"--settings=/tmp/a.ini"}) << int(A::Start) << QString()
-                                          << QStringLiteral("/tmp/a.ini");
+                                          << QStringLiteral("/tmp/a.ini") << QString();
     QTest::newRow("file named like an option") << l({"--settings", "--help"}) << int(A::Start) << QString()
-                                               << QStringLiteral("--help");
+                                               << QStringLiteral("--help") << QString();
     QTest::newRow("targets without a list") << l({"--targets"}) << int(A::Refuse)
-                                            << QStringLiteral("option --targets needs a list of addresses") << QString();
+                                            << QStringLiteral("option --targets needs a list of addresses") << QString() << QString();
     QTest::newRow("colours and settings") << l({"-std", "255", "-EIP$FF", "--settings", "/tmp/b.ini"}) << int(A::Start)
-                                          << QString() << QStringLiteral("/tmp/b.ini");
+                                          << QString() << QStringLiteral("/tmp/b.ini") << QString();
     QTest::newRow("colour without number before an option")
-        << l({"-STD", "--settings", "/tmp/c.ini"}) << int(A::Start) << QString() << QStringLiteral("/tmp/c.ini");
+        << l({"-STD", "--settings", "/tmp/c.ini"}) << int(A::Start) << QString() << QStringLiteral("/tmp/c.ini") << QString();
+    QTest::newRow("screenshots folder") << l({"--screenshots", "/tmp/shots", "--settings", "/tmp/d.ini"}) << int(A::Start)
+                                        << QString() << QStringLiteral("/tmp/d.ini") << QStringLiteral("/tmp/shots");
+    QTest::newRow("screenshots without a folder") << l({"--screenshots"}) << int(A::Refuse)
+                                                  << QStringLiteral("option --screenshots needs a folder") << QString()
+                                                  << QString();
 }
 
 void TestStartOptions::commandLine()
@@ -143,10 +149,12 @@ void TestStartOptions::commandLine()
     QFETCH(int, action);
     QFETCH(QString, error);
     QFETCH(QString, settings);
+    QFETCH(QString, screenshots);
     const StartOptions o = parseStartOptions(args);
     QCOMPARE(int(o.action), action);
     QCOMPARE(o.error, error);
     QCOMPARE(o.settingsPath, settings);
+    QCOMPARE(o.screenshotDir, screenshots);
 }
 
 void TestStartOptions::toolkitOptions_data()

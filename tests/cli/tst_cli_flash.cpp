@@ -3,8 +3,7 @@
 #include "clirun.h"
 #include "flash/flashfitness.h"
 #include "flash/heximage.h"
-#include "simfleet.h"
-#include "simunitserver.h"
+#include "../flash/flashrig.h"
 #include "../flash/hexfixture.h"
 
 #include <QRegularExpression>
@@ -18,23 +17,6 @@ using namespace vork::clitest;
 
 namespace {
 
-class Fleet
-{
-public:
-    explicit Fleet(const QList<sim::SimUnit> &units)
-    {
-        for (const sim::SimUnit &u : units)
-            fleet.add(u);
-        QString error;
-        started = fleet.start({}, &error);
-        if (!started)
-            qWarning("%s", qPrintable(error));
-    }
-    sim::SimFleet fleet;
-    bool started = false;
-};
-
-
 QString writeImage(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
 {
     const QString path = dir.filePath(name);
@@ -46,22 +28,10 @@ QString writeImage(const QTemporaryDir &dir, const QString &name, const QByteArr
 
 sim::SimUnit cliFlashUnit(int i)
 {
-    sim::SimUnit u = sim::demoUnit(0, QHostAddress(QStringLiteral("127.0.23.%1").arg(i + 2)));
-    u.version = {3, 0, 0};
-    u.model = 0;
-    u.readers = 1;
-    u.restartSilenceMs = 300;
-    u.flash.eraseMs = 20;
-    return u;
+    return test::flashUnit(QStringLiteral("127.0.23.%1").arg(i + 2));
 }
 
-QByteArray wire(const QStringList &lines)
-{
-    QByteArray out;
-    for (const QString &l : lines)
-        out += paddedFlashLine(l);
-    return out;
-}
+using test::wire;
 
 
 } // namespace
@@ -131,8 +101,8 @@ void TestCliFlash::flashUnits()
     sim::SimUnit second = cliFlashUnit(1);
     if (badSecond)
         second.flash.nakLine = 2;
-    Fleet f({cliFlashUnit(0), second});
-    QVERIFY(f.started);
+    test::SimUnits f({cliFlashUnit(0), second});
+    QVERIFY2(f.started(), qPrintable(f.error()));
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = writeImage(dir, QStringLiteral("image.hex"), hexfixture::fileBytes(hexfixture::programImage(600, 2)));
@@ -158,13 +128,13 @@ void TestCliFlash::flashUnits()
     static const QRegularExpression erased(QStringLiteral("\n\t\\d\\d:\\d\\d:\\d\\d [AP]M Erase Complete\n"));
     QVERIFY2(r.out.contains(erased), qPrintable(r.out));
     QVERIFY(!r.out.contains(QLatin1String("\\x09")));
-    QCOMPARE(f.fleet.server(0).tcp().received().count(QByteArray("*")) > 0, true);
+    QCOMPARE(f.server(0).tcp().received().count(QByteArray("*")) > 0, true);
 }
 
 void TestCliFlash::flashRefusesUnfitUnits()
 {
-    Fleet f({cliFlashUnit(0), cliFlashUnit(1)});
-    QVERIFY(f.started);
+    test::SimUnits f({cliFlashUnit(0), cliFlashUnit(1)});
+    QVERIFY2(f.started(), qPrintable(f.error()));
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = writeImage(dir, QStringLiteral("boot.hex"), hexfixture::fileBytes(hexfixture::programImage(100, 0)));
@@ -176,14 +146,14 @@ void TestCliFlash::flashRefusesUnfitUnits()
     QVERIFY2(r.err.contains(QStringLiteral("vork flash: Vork Unit 127.0.23.2") + reason), qPrintable(r.err));
     QVERIFY2(r.err.contains(QStringLiteral("vork flash: Vork Unit 127.0.23.3") + reason), qPrintable(r.err));
     // Nothing went to either unit.
-    QVERIFY(f.fleet.server(0).tcp().received().isEmpty());
-    QVERIFY(f.fleet.server(1).tcp().received().isEmpty());
+    QVERIFY(f.server(0).tcp().received().isEmpty());
+    QVERIFY(f.server(1).tcp().received().isEmpty());
 }
 
 void TestCliFlash::flashBadChecksumDeclined()
 {
-    Fleet f({cliFlashUnit(0)});
-    QVERIFY(f.started);
+    test::SimUnits f({cliFlashUnit(0)});
+    QVERIFY2(f.started(), qPrintable(f.error()));
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QStringList lines = hexfixture::programImage(600, 2);
@@ -192,7 +162,7 @@ void TestCliFlash::flashBadChecksumDeclined()
     const Run r = runVork({QStringLiteral("flash"), QStringLiteral("--no-ping"), path, QStringLiteral("127.0.23.2")});
     QVERIFY2(r.status == 4, qPrintable(printable(r)));
     QVERIFY2(r.err.contains(QStringLiteral("Line 2 of ") + path + QStringLiteral(" has a bad checksum")), qPrintable(r.err));
-    QVERIFY(f.fleet.server(0).tcp().received().isEmpty());
+    QVERIFY(f.server(0).tcp().received().isEmpty());
     // A record that is no record at all is refused without a question.
     lines[1] = QStringLiteral(":03003000023X7A1E");
     const QString worse = writeImage(dir, QStringLiteral("worse.hex"), hexfixture::fileBytes(lines));
@@ -209,8 +179,8 @@ void TestCliFlash::offsetRecordGoesOnlyToTheUnitThatNeedsIt()
     units[0].version = {3, 1, 7};
     units[1].version = {2, 4, 3};
     units[2].version = {5, 0, 2};
-    Fleet f(units);
-    QVERIFY(f.started);
+    test::SimUnits f(units);
+    QVERIFY2(f.started(), qPrintable(f.error()));
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QStringList lines = hexfixture::programImage(600, 2);
@@ -225,14 +195,14 @@ void TestCliFlash::offsetRecordGoesOnlyToTheUnitThatNeedsIt()
     withOffset.insert(1, offsetRecord);
     for (int i = 0; i < 3; ++i) {
         const QByteArray expected = QByteArray("L") + wire(i == 1 ? withOffset : lines) + QByteArray("C");
-        QVERIFY2(withoutLogin(f.fleet.server(i).tcp().received()) == expected, qPrintable(QStringLiteral("unit %1").arg(i)));
+        QVERIFY2(withoutLogin(f.server(i).tcp().received()) == expected, qPrintable(QStringLiteral("unit %1").arg(i)));
     }
 }
 
 void TestCliFlash::abortListsTheUnitsNotReached()
 {
-    Fleet f({cliFlashUnit(0), cliFlashUnit(1), cliFlashUnit(2)});
-    QVERIFY(f.started);
+    test::SimUnits f({cliFlashUnit(0), cliFlashUnit(1), cliFlashUnit(2)});
+    QVERIFY2(f.started(), qPrintable(f.error()));
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = writeImage(dir, QStringLiteral("image.hex"), hexfixture::fileBytes(hexfixture::programImage(600, 2)));
@@ -242,7 +212,7 @@ void TestCliFlash::abortListsTheUnitsNotReached()
                            QStringLiteral("--speed"), QStringLiteral("fast"), path, QStringLiteral("127.0.23.2"),
                            QStringLiteral("127.0.23.3"), QStringLiteral("127.0.23.4")},
                           60000, [&](QProcess &p) {
-                              if (!interrupted && f.fleet.server(0).tcp().received().count('*') > 500) {
+                              if (!interrupted && f.server(0).tcp().received().count('*') > 500) {
                                   interrupted = true;
                                   ::kill(pid_t(p.processId()), SIGINT);
                               }
@@ -255,8 +225,8 @@ void TestCliFlash::abortListsTheUnitsNotReached()
         QVERIFY2(r.err.contains(QStringLiteral("vork flash: ") + line + QLatin1Char('\n')), qPrintable(r.err));
         QVERIFY2(r.out.contains(line), qPrintable(r.out)); // in the summary too
     }
-    QVERIFY(f.fleet.server(1).tcp().received().isEmpty());
-    QVERIFY(f.fleet.server(2).tcp().received().isEmpty());
+    QVERIFY(f.server(1).tcp().received().isEmpty());
+    QVERIFY(f.server(2).tcp().received().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestCliFlash)

@@ -1,7 +1,7 @@
 // vork set-ip and vork factory-reset against simulated units on loopback.
 #include "clirun.h"
 #include "core/boundedwait.h"
-#include "simfleet.h"
+#include "simrig.h"
 #include "simunitserver.h"
 
 #include <QProcess>
@@ -41,10 +41,8 @@ private Q_SLOTS:
 
 void TestCliSetIp::setIpMovesAndConfirms()
 {
-    sim::SimFleet fleet;
-    fleet.add(unitAt("127.0.73.110", "0050C2496E01"));
-    QString error;
-    QVERIFY2(fleet.start({}, &error), qPrintable(error));
+    test::SimUnits fleet({unitAt("127.0.73.110", "0050C2496E01")});
+    QVERIFY2(fleet.started(), qPrintable(fleet.error()));
     const Run r = runVork({QStringLiteral("set-ip"), QStringLiteral("00-50-c2-49-6e-01"), QStringLiteral("127.0.73.140"),
                            QStringLiteral("--to"), QStringLiteral("127.0.73.110,127.0.73.140"),
                            QStringLiteral("--no-ping"), QStringLiteral("--local-ip"), QStringLiteral("127.0.0.1")});
@@ -56,13 +54,12 @@ void TestCliSetIp::setIpMovesAndConfirms()
 
 void TestCliSetIp::setIpOtherDeviceDoesNotConfirm()
 {
-    sim::SimFleet fleet;
+    test::SimUnits fleet;
     sim::SimUnit target = unitAt("127.0.73.111", "0050C2496F01");
     target.faults.ignoreSetIp = true;
     fleet.add(target);
     fleet.add(unitAt("127.0.73.141", "0050C2496F02"));
-    QString error;
-    QVERIFY2(fleet.start({}, &error), qPrintable(error));
+    QVERIFY2(fleet.startUnits(), qPrintable(fleet.error()));
     const Run r = runVork({QStringLiteral("set-ip"), QStringLiteral("0050C2496F01"), QStringLiteral("127.0.73.141"),
                            QStringLiteral("--to"), QStringLiteral("127.0.73.111"), QStringLiteral("--to"),
                            QStringLiteral("127.0.73.141"), QStringLiteral("--no-ping"), QStringLiteral("--local-ip"),
@@ -118,10 +115,8 @@ void TestCliSetIp::setIpBadArguments()
 
 void TestCliSetIp::factoryResetByMac()
 {
-    sim::SimFleet fleet;
-    fleet.add(unitAt("127.0.74.110", "0050C24A6E01"));
-    QString error;
-    QVERIFY2(fleet.start({}, &error), qPrintable(error));
+    test::SimUnits fleet({unitAt("127.0.74.110", "0050C24A6E01")});
+    QVERIFY2(fleet.started(), qPrintable(fleet.error()));
     const Run r = runVork({QStringLiteral("factory-reset"), QStringLiteral("--yes"), QStringLiteral("--mac"),
                            QStringLiteral("0050C24A6E01"), QStringLiteral("--to"), QStringLiteral("127.0.74.110"),
                            QStringLiteral("--local-ip"), QStringLiteral("127.0.0.1")});
@@ -147,13 +142,12 @@ void TestCliSetIp::factoryResetByMacUnitGone()
 
 void TestCliSetIp::factoryResetByAddressSaysItOnce()
 {
-    sim::SimFleet fleet;
+    test::SimUnits fleet;
     sim::SimUnit u = unitAt("127.0.74.113", "0050C24A7101");
     u.version = {2, 9, 0}; // the reset sends no login: a unit from before logins
     u.model = 2;
     fleet.add(u);
-    QString error;
-    QVERIFY2(fleet.start({}, &error), qPrintable(error));
+    QVERIFY2(fleet.startUnits(), qPrintable(fleet.error()));
     const Run r = runVork({QStringLiteral("factory-reset"), QStringLiteral("--yes"), QStringLiteral("--no-ping"),
                            QStringLiteral("127.0.74.113"), QStringLiteral("--local-ip"), QStringLiteral("127.0.0.1")});
     QVERIFY2(r.status == 0, qPrintable(printable(r)));
@@ -164,10 +158,8 @@ void TestCliSetIp::factoryResetByAddressSaysItOnce()
 
 void TestCliSetIp::factoryResetDeclined()
 {
-    sim::SimFleet fleet;
-    fleet.add(unitAt("127.0.74.111", "0050C24A6F01"));
-    QString error;
-    QVERIFY2(fleet.start({}, &error), qPrintable(error));
+    test::SimUnits fleet({unitAt("127.0.74.111", "0050C24A6F01")});
+    QVERIFY2(fleet.started(), qPrintable(fleet.error()));
     const Run r = runVork({QStringLiteral("factory-reset"), QStringLiteral("--mac"), QStringLiteral("0050C24A6F01"),
                            QStringLiteral("--to"), QStringLiteral("127.0.74.111"), QStringLiteral("--local-ip"),
                            QStringLiteral("127.0.0.1")});

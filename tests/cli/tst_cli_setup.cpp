@@ -4,7 +4,7 @@
 #include "clirun.h"
 #include "core/boundedwait.h"
 #include "setup/setuprecord.h"
-#include "simfleet.h"
+#include "simrig.h"
 #include "simunitserver.h"
 
 #include <QFile>
@@ -34,16 +34,15 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 }
 
 // One unit on address, started.
-struct OneUnit
+struct OneUnit : test::SimUnits
 {
     explicit OneUnit(const QString &address, std::array<std::uint8_t, 3> version = {5, 0, 1})
     {
         sim::SimUnit u = sim::demoUnit(0, QHostAddress(address));
         u.version = version;
-        fleet.add(u);
-        started = fleet.start({}, &error);
+        startUnits({u});
     }
-    sim::SimUnitServer &unit() { return fleet.server(0); }
+    sim::SimUnitServer &unit() { return server(0); }
     setuppack record() { return setuppack(unit().setupRecord()); }
     bool downloaded()
     {
@@ -52,9 +51,6 @@ struct OneUnit
                 return true;
         return false;
     }
-    sim::SimFleet fleet;
-    bool started = false;
-    QString error;
 };
 
 } // namespace
@@ -94,7 +90,7 @@ void TestCliSetup::putRefusesFilesAUnitCannotTake()
     static int row = 0;
     const QString address = QStringLiteral("127.0.34.") + QString::number(2 + row++);
     OneUnit u(address);
-    QVERIFY2(u.started, qPrintable(u.error));
+    QVERIFY2(u.started(), qPrintable(u.error()));
     const QByteArray before = u.unit().setupRecord();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bad.vork"));
@@ -141,7 +137,7 @@ void TestCliSetup::setRefusesWhatCannotBeStored()
     static int row = 0;
     const QString address = QStringLiteral("127.0.35.") + QString::number(2 + row++);
     OneUnit u(address, {std::uint8_t(version[0]), std::uint8_t(version[1]), std::uint8_t(version[2])});
-    QVERIFY2(u.started, qPrintable(u.error));
+    QVERIFY2(u.started(), qPrintable(u.error()));
     const QByteArray before = u.unit().setupRecord();
     const Run r = runVork(QStringList{QStringLiteral("setup"), QStringLiteral("set"), QStringLiteral("--yes"), address}
                           + fields);
@@ -157,7 +153,7 @@ void TestCliSetup::setTakesWhatTheEditorTakes()
     // The retry count counts only with an interval; an update frequency of 0 is stored as 1.
     const QString address = QStringLiteral("127.0.36.2");
     OneUnit u(address);
-    QVERIFY2(u.started, qPrintable(u.error));
+    QVERIFY2(u.started(), qPrintable(u.error()));
     const Run r = runVork({QStringLiteral("setup"), QStringLiteral("set"), QStringLiteral("--yes"), address,
                            QStringLiteral("nka=0"), QStringLiteral("nkar=0"), QStringLiteral("ntsuf=0"),
                            QStringLiteral("desc=") + QString(63, QLatin1Char('x'))});
@@ -172,7 +168,7 @@ void TestCliSetup::aProtectedUnitNeedsItsPassword()
 {
     const QString address = QStringLiteral("127.0.36.3");
     OneUnit u(address);
-    QVERIFY2(u.started, qPrintable(u.error));
+    QVERIFY2(u.started(), qPrintable(u.error()));
     setuppack protectedRecord = u.record();
     protectedRecord.setPwp(true);
     protectedRecord.setPw(QStringLiteral("s3cret"));
@@ -237,7 +233,7 @@ void TestCliSetup::diffAnswersAsDiffDoes()
     QTemporaryDir dir;
     const QString address = QStringLiteral("127.0.36.4");
     OneUnit u(address, {5, 0, 2});
-    QVERIFY2(u.started, qPrintable(u.error));
+    QVERIFY2(u.started(), qPrintable(u.error()));
     const setuppack record = u.record();
     const QString same = dir.filePath(QStringLiteral("same.vork"));
     const QString other = dir.filePath(QStringLiteral("other.vork"));

@@ -2,7 +2,7 @@
 #include "cli/commandtable.h"
 #include "clirun.h"
 #include "core/boundedwait.h"
-#include "simfleet.h"
+#include "simrig.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -284,10 +284,8 @@ void TestCliTable::usageErrorsComeBeforeTheUnit()
     QFETCH(QStringList, args);
     QFETCH(int, status);
     QFETCH(QString, error);
-    sim::SimFleet fleet;
-    fleet.add(sim::demoUnit(0, QHostAddress(unitAddress)));
-    QString why;
-    QVERIFY2(fleet.start({}, &why), qPrintable(why));
+    test::SimUnits fleet({sim::demoUnit(0, QHostAddress(unitAddress))});
+    QVERIFY2(fleet.started(), qPrintable(fleet.error()));
     QSignalSpy datagrams(&fleet.server(0), &sim::SimUnitServer::datagramReceived);
     QSignalSpy connections(&fleet.server(0).tcp(), &sim::SimCommandServer::clientConnected);
     // Where the command takes it, the ICMP check is left out too: only the arguments can fail.

@@ -3,7 +3,7 @@
 // 127.0.81.x to 127.0.83.x.
 #include "clirun.h"
 #include "core/boundedwait.h"
-#include "simfleet.h"
+#include "simrig.h"
 #include "simunitserver.h"
 
 #include <QElapsedTimer>
@@ -47,13 +47,12 @@ private Q_SLOTS:
 
 void TestCliUnits::monitorSaysAtOnceWhichLinkDropped()
 {
-    sim::SimFleet fleet;
+    test::SimUnits fleet;
     sim::SimUnit dropping = unitAt(QStringLiteral("127.0.81.2"));
     dropping.commandFaults.dropAfterBytes = 200; // the ACK of 'M' and a few records, then the link goes
     fleet.add(dropping);
     fleet.add(unitAt(QStringLiteral("127.0.81.3")));
-    QString error;
-    QVERIFY2(fleet.start({}, &error), qPrintable(error));
+    QVERIFY2(fleet.startUnits(), qPrintable(fleet.error()));
 
     QProcess p;
     QElapsedTimer clock;
@@ -87,12 +86,11 @@ void TestCliUnits::monitorSaysAtOnceWhichLinkDropped()
 
 void TestCliUnits::monitorRecordLostFailsTheRun()
 {
-    sim::SimFleet fleet;
+    test::SimUnits fleet;
     sim::SimUnit u = unitAt(QStringLiteral("127.0.81.9"));
     u.monitor.cutRecord = 5; // the fifth record stops halfway, then the stream goes on
     fleet.add(u);
-    QString error;
-    QVERIFY2(fleet.start({}, &error), qPrintable(error));
+    QVERIFY2(fleet.startUnits(), qPrintable(fleet.error()));
     const Run r = runVork({QStringLiteral("monitor"), QStringLiteral("--no-ping"), QStringLiteral("--seconds"),
                            QStringLiteral("4"), QStringLiteral("127.0.81.9")});
     QVERIFY2(r.status == 1, qPrintable(printable(r)));
@@ -109,7 +107,7 @@ void TestCliUnits::monitorRecordLostFailsTheRun()
 void TestCliUnits::monitorSecondsBoundTheStart()
 {
     // Many units, each slow to answer: switching them all on would take far longer than the run may.
-    sim::SimFleet fleet;
+    test::SimUnits fleet;
     QStringList addresses;
     for (int net : {82, 83}) {
         for (int host = 2; host < 152; ++host) {
@@ -121,8 +119,7 @@ void TestCliUnits::monitorSecondsBoundTheStart()
             addresses << address;
         }
     }
-    QString error;
-    QVERIFY2(fleet.start({}, &error), qPrintable(error));
+    QVERIFY2(fleet.startUnits(), qPrintable(fleet.error()));
     const Run r = runVork(QStringList{QStringLiteral("monitor"), QStringLiteral("--no-ping"), QStringLiteral("--wait"),
                                       QStringLiteral("500"), QStringLiteral("--seconds"), QStringLiteral("2")}
                           + addresses);
@@ -163,12 +160,11 @@ void TestCliUnits::archiveRefusedBelow502()
 {
     QFETCH(QList<int>, version);
     QFETCH(int, status);
-    sim::SimFleet fleet;
+    test::SimUnits fleet;
     sim::SimUnit u = unitAt(QStringLiteral("127.0.81.10"));
     u.version = {std::uint8_t(version.at(0)), std::uint8_t(version.at(1)), std::uint8_t(version.at(2))};
     fleet.add(u);
-    QString error;
-    QVERIFY2(fleet.start({}, &error), qPrintable(error));
+    QVERIFY2(fleet.startUnits(), qPrintable(fleet.error()));
     const Run r = runVork({QStringLiteral("archive"), QStringLiteral("--yes"), QStringLiteral("--no-ping"),
                            QStringLiteral("create"), QStringLiteral("127.0.81.10")});
     QVERIFY2(r.status == status, qPrintable(printable(r)));
@@ -191,13 +187,12 @@ void TestCliUnits::archiveRefusedBelow502()
 void TestCliUnits::jsonEscapesWhatTextEscapes()
 {
     // A description with a C1 control (NEL), DEL and a line separator in it.
-    sim::SimFleet fleet;
+    test::SimUnits fleet;
     sim::SimUnit u = unitAt(QStringLiteral("127.0.81.20"));
     u.description = QStringLiteral("Line") + QChar(0x85) + QStringLiteral("4") + QChar(0x7F) + QChar(0x9B)
                     + QStringLiteral("x");
     fleet.add(u);
-    QString error;
-    QVERIFY2(fleet.start({}, &error), qPrintable(error));
+    QVERIFY2(fleet.startUnits(), qPrintable(fleet.error()));
 
     const Run text = runVork({QStringLiteral("info"), QStringLiteral("127.0.81.20")});
     QVERIFY2(text.status == 0, qPrintable(printable(text)));

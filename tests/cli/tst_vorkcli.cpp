@@ -5,7 +5,7 @@
 #include "core/address.h"
 #include "core/boundedwait.h"
 #include "setup/setuprecord.h"
-#include "simfleet.h"
+#include "simrig.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -26,33 +26,21 @@ using namespace vork::clitest;
 namespace {
 
 // Two units on 127.0.11.2 and .3 (UDP and TCP), or the units given.
-class Fleet
+class Fleet : public test::SimUnits
 {
 public:
     Fleet()
     {
+        QList<sim::SimUnit> units;
         for (int i = 0; i < 2; ++i)
-            fleet.add(sim::demoUnit(i, QHostAddress(QStringLiteral("127.0.11.%1").arg(i + 2))));
-        start({});
+            units << sim::demoUnit(i, QHostAddress(QStringLiteral("127.0.11.%1").arg(i + 2)));
+        startUnits(units);
     }
     explicit Fleet(const QList<sim::SimUnit> &units, bool tcp = true)
     {
-        for (const sim::SimUnit &u : units)
-            fleet.add(u);
         sim::SimUnitServer::Options options;
         options.tcp = tcp;
-        start(options);
-    }
-    sim::SimFleet fleet;
-    bool started = false;
-
-private:
-    void start(const sim::SimUnitServer::Options &options)
-    {
-        QString error;
-        started = fleet.start(options, &error);
-        if (!started)
-            qWarning("%s", qPrintable(error));
+        startUnits(units, options);
     }
 };
 
@@ -129,7 +117,7 @@ private Q_SLOTS:
 void TestVorkCli::discoverListsTheTargets()
 {
     Fleet f;
-    QVERIFY(f.started);
+    QVERIFY2(f.started(), qPrintable(f.error()));
     const Run r = runVork({QStringLiteral("discover"), QStringLiteral("--to"), QStringLiteral("127.0.11.2"),
                         QStringLiteral("--to"), QStringLiteral("127.0.11.3"), QStringLiteral("--wait"),
                         QStringLiteral("300"), QStringLiteral("--sort"), QStringLiteral("ip")});
@@ -144,7 +132,7 @@ void TestVorkCli::discoverListsTheTargets()
 void TestVorkCli::discoverJsonAndNoneFound()
 {
     Fleet f;
-    QVERIFY(f.started);
+    QVERIFY2(f.started(), qPrintable(f.error()));
     Run r = runVork({QStringLiteral("discover"), QStringLiteral("--to"), QStringLiteral("127.0.11.3"),
                   QStringLiteral("--wait"), QStringLiteral("300"), QStringLiteral("--json")});
     QCOMPARE(r.status, 0);
@@ -325,27 +313,27 @@ void TestVorkCli::unitCommands()
     QFETCH(QString, expected);
     QFETCH(QByteArray, commands);
     Fleet f;
-    QVERIFY(f.started);
+    QVERIFY2(f.started(), qPrintable(f.error()));
     const Run r = runVork(args + QStringList{QStringLiteral("--no-ping")}, 90000);
     QVERIFY2(r.status == 0, qPrintable(r.err));
     QVERIFY2(r.out.contains(expected), qPrintable(r.out));
-    QByteArray received = f.fleet.server(0).tcp().received();
+    QByteArray received = f.server(0).tcp().received();
     if (received.startsWith("KBmPQD"))
         received.remove(0, 6); // the login of a 5.0.1 unit
     QCOMPARE(received.size(), commands.size());
     for (qsizetype i = 0; i < commands.size(); ++i)
         if (commands.at(i) != '?')
             QCOMPARE(received.at(i), commands.at(i));
-    QCOMPARE(f.fleet.server(0).tcp().authenticationCount(), commands.isEmpty() ? 0 : 1);
+    QCOMPARE(f.server(0).tcp().authenticationCount(), commands.isEmpty() ? 0 : 1);
 }
 
 void TestVorkCli::eraseRefusedByTheUnit()
 {
     Fleet f;
-    QVERIFY(f.started);
+    QVERIFY2(f.started(), qPrintable(f.error()));
     sim::SimCommandFaults faults;
     faults.failErase = true;
-    f.fleet.server(0).setCommandFaults(faults);
+    f.server(0).setCommandFaults(faults);
     const Run r = runVork({QStringLiteral("erase"), QStringLiteral("persistent"), QStringLiteral("--yes"),
                         QStringLiteral("--no-ping"), QStringLiteral("127.0.11.2")});
     QCOMPARE(r.status, 1);
@@ -395,7 +383,7 @@ void TestVorkCli::setupGet()
     QFETCH(QStringList, lines);
     QFETCH(QStringList, absent);
     Fleet f({sim::demoUnit(profile, QHostAddress(address))});
-    QVERIFY(f.started);
+    QVERIFY2(f.started(), qPrintable(f.error()));
     const Run r = runVork({QStringLiteral("setup"), QStringLiteral("get"), QStringLiteral("--no-ping"), address}, 30000);
     QVERIFY2(r.status == 0, qPrintable(printable(r)));
     const QStringList out = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -406,7 +394,7 @@ void TestVorkCli::setupGet()
         for (const QString &line : out)
             QVERIFY2(!line.startsWith(name + QStringLiteral(": ")), qPrintable(line));
     // Setup mode in, the record, setup mode out, close.
-    QByteArray received = f.fleet.server(0).tcp().received();
+    QByteArray received = f.server(0).tcp().received();
     if (received.startsWith("KBmPQD"))
         received.remove(0, 6);
     QCOMPARE(received, QByteArray("SUQC"));
@@ -427,7 +415,7 @@ void TestVorkCli::setupGetJson()
     QFETCH(QString, address);
     QFETCH(int, length);
     Fleet f({sim::demoUnit(profile, QHostAddress(address))});
-    QVERIFY(f.started);
+    QVERIFY2(f.started(), qPrintable(f.error()));
     const Run r = runVork({QStringLiteral("setup"), QStringLiteral("get"), QStringLiteral("--json"),
                            QStringLiteral("--no-ping"), address},
                           30000);
@@ -496,14 +484,14 @@ void TestVorkCli::setupGetFailures()
     u.commandFaults.silentCommands = mute;
     u.commandFaults.dropAfterBytes = dropAfter;
     Fleet f({u});
-    QVERIFY(f.started);
+    QVERIFY2(f.started(), qPrintable(f.error()));
     const Run r = runVork({QStringLiteral("setup"), QStringLiteral("get"), QStringLiteral("--no-ping"),
                            QStringLiteral("--wait"), QStringLiteral("300"), QStringLiteral("127.0.31.9")},
                           30000);
     QVERIFY2(r.status == 1, qPrintable(printable(r)));
     QVERIFY2(r.err.contains(error), qPrintable(printable(r)));
     QVERIFY2(r.out.isEmpty(), qPrintable(printable(r)));
-    QByteArray received = f.fleet.server(0).tcp().received();
+    QByteArray received = f.server(0).tcp().received();
     if (received.startsWith("KBmPQD"))
         received.remove(0, 6);
     QCOMPARE(received, commands);
@@ -530,18 +518,18 @@ void TestVorkCli::lateRepliesEndCleanly()
     QFETCH(int, lateBlockMs);
     QFETCH(QString, error);
     Fleet f;
-    QVERIFY(f.started);
+    QVERIFY2(f.started(), qPrintable(f.error()));
     sim::SimCommandFaults faults;
     faults.delayMs = answerDelayMs;
     faults.lateBlockMs = lateBlockMs;
     faults.closeLingerMs = 2500;
-    f.fleet.server(0).setCommandFaults(faults);
+    f.server(0).setCommandFaults(faults);
     const Run r = runVork(command + QStringList{QStringLiteral("--no-ping"), QStringLiteral("127.0.11.2")}, 30000);
     QCOMPARE(r.status, 1); // -1 would be a crash
     QVERIFY2(r.err.contains(error), qPrintable(r.err));
     QVERIFY(r.out.isEmpty());
     // The late block did go out while the tool was still connected.
-    QVERIFY(wait::until([&] { return f.fleet.server(0).tcp().sent().size() > 12; }, 5000));
+    QVERIFY(wait::until([&] { return f.server(0).tcp().sent().size() > 12; }, 5000));
 }
 
 void TestVorkCli::failuresSayWhy_data()
@@ -636,7 +624,7 @@ void TestVorkCli::failuresSayWhy()
     u.faults.oversizeLength = oversize;
     u.faults.silent = silent;
     Fleet f({u}, tcp);
-    QVERIFY(f.started);
+    QVERIFY2(f.started(), qPrintable(f.error()));
     // Without --verbose: the reason is not a log line.
     const Run r = runVork(args, 30000);
     QVERIFY2(r.status == 1, qPrintable(printable(r)));
@@ -670,8 +658,8 @@ void TestVorkCli::declinedQuestion()
     QFETCH(QStringList, args);
     QFETCH(QString, question);
     Fleet f({failUnit()});
-    QVERIFY(f.started);
-    QSignalSpy queries(&f.fleet.server(0), &sim::SimUnitServer::datagramReceived);
+    QVERIFY2(f.started(), qPrintable(f.error()));
+    QSignalSpy queries(&f.server(0), &sim::SimUnitServer::datagramReceived);
     // stdin is a closed pipe, no --yes: nobody can say Yes.
     const Run r = runVork(args);
     QVERIFY2(r.status == 4, qPrintable(printable(r)));
@@ -681,7 +669,7 @@ void TestVorkCli::declinedQuestion()
     // Declined before the unit was touched.
     wait::delay(100);
     QCOMPARE(queries.count(), 0);
-    QCOMPARE(f.fleet.server(0).tcp().received(), QByteArray());
+    QCOMPARE(f.server(0).tcp().received(), QByteArray());
 }
 
 void TestVorkCli::unbindableLocalAddress_data()
@@ -714,8 +702,8 @@ void TestVorkCli::unbindableLocalAddress()
     QFETCH(QStringList, args);
     QFETCH(QString, error);
     Fleet f({failUnit()});
-    QVERIFY(f.started);
-    QSignalSpy queries(&f.fleet.server(0), &sim::SimUnitServer::datagramReceived);
+    QVERIFY2(f.started(), qPrintable(f.error()));
+    QSignalSpy queries(&f.server(0), &sim::SimUnitServer::datagramReceived);
     QUdpSocket holder;
     QVERIFY(holder.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
     const QString port = QString::number(holder.localPort());
@@ -728,7 +716,7 @@ void TestVorkCli::unbindableLocalAddress()
     // No fallback to another address: nothing was sent.
     wait::delay(100);
     QCOMPARE(queries.count(), 0);
-    QCOMPARE(f.fleet.server(0).tcp().received(), QByteArray());
+    QCOMPARE(f.server(0).tcp().received(), QByteArray());
 }
 
 void TestVorkCli::icmpNotPermitted()
@@ -746,12 +734,12 @@ void TestVorkCli::icmpNotPermitted()
     QVERIFY(probe.err.contains(QStringLiteral("ICMP echo not permitted")));
 
     Fleet f({failUnit()});
-    QVERIFY(f.started);
+    QVERIFY2(f.started(), qPrintable(f.error()));
     const Run r = runProgram(setpriv, asNobody + QStringList{QStringLiteral("clock"), failAddress}, 20000);
     QVERIFY2(r.status == 3, qPrintable(printable(r)));
     QVERIFY2(r.err.contains(QStringLiteral("ICMP echo not permitted")), qPrintable(printable(r)));
     QVERIFY2(r.err.contains(QStringLiteral("--no-ping")), qPrintable(printable(r)));
-    QCOMPARE(f.fleet.server(0).tcp().received(), QByteArray());
+    QCOMPARE(f.server(0).tcp().received(), QByteArray());
 }
 
 void TestVorkCli::unitTextIsEscaped()
@@ -759,7 +747,7 @@ void TestVorkCli::unitTextIsEscaped()
     sim::SimUnit u = failUnit();
     u.description = QStringLiteral("Line\n2\x1b[31m\t\\");
     Fleet f({u});
-    QVERIFY(f.started);
+    QVERIFY2(f.started(), qPrintable(f.error()));
     const QString shown = QStringLiteral("Line\\x0a2\\x1b[31m\\x09\\\\");
     const QStringList discover = {QStringLiteral("discover"), QStringLiteral("--to"), failAddress,
                                   QStringLiteral("--wait"), QStringLiteral("300")};
@@ -862,7 +850,7 @@ void TestVorkCli::fullTableIsReported()
         args << QStringLiteral("--to") << address;
     }
     Fleet f(list, false);
-    QVERIFY(f.started);
+    QVERIFY2(f.started(), qPrintable(f.error()));
     const Run r = runVork(args, 30000);
     QVERIFY2(r.status == 0, qPrintable(printable(r)));
     QCOMPARE(r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 100);
@@ -911,8 +899,8 @@ void TestVorkCli::help()
     QFETCH(QString, has);
     QFETCH(QString, hasNot);
     Fleet f({failUnit()});
-    QVERIFY(f.started);
-    QSignalSpy queries(&f.fleet.server(0), &sim::SimUnitServer::datagramReceived);
+    QVERIFY2(f.started(), qPrintable(f.error()));
+    QSignalSpy queries(&f.server(0), &sim::SimUnitServer::datagramReceived);
     const Run r = runVork(args);
     QVERIFY2(r.status == 0, qPrintable(printable(r)));
     QVERIFY2(r.out.contains(has), qPrintable(r.out));
@@ -1023,10 +1011,10 @@ void TestVorkCli::monitorPrintsRecordsAndLetsGo()
     QFETCH(bool, json);
     QFETCH(bool, interrupt);
     Fleet f;
-    QVERIFY(f.started);
+    QVERIFY2(f.started(), qPrintable(f.error()));
     sim::SimMonitor fast;
     fast.intervalMs = 50;
-    f.fleet.server(0).setMonitor(fast);
+    f.server(0).setMonitor(fast);
     QStringList args{QStringLiteral("monitor"), QStringLiteral("--no-ping"), QStringLiteral("127.0.11.2")};
     if (json)
         args << QStringLiteral("--json");
@@ -1061,7 +1049,7 @@ void TestVorkCli::monitorPrintsRecordsAndLetsGo()
         }
     }
     // Monitor mode on, off again, and the connection closed with the close command.
-    QByteArray received = f.fleet.server(0).tcp().received();
+    QByteArray received = f.server(0).tcp().received();
     if (received.startsWith("KBmPQD"))
         received.remove(0, 6);
     QCOMPARE(received, QByteArray("MQC"));
@@ -1070,13 +1058,13 @@ void TestVorkCli::monitorPrintsRecordsAndLetsGo()
 void TestVorkCli::monitorEndsWhenTheLinkDrops()
 {
     Fleet f;
-    QVERIFY(f.started);
+    QVERIFY2(f.started(), qPrintable(f.error()));
     sim::SimMonitor fast;
     fast.intervalMs = 50;
-    f.fleet.server(0).setMonitor(fast);
+    f.server(0).setMonitor(fast);
     sim::SimCommandFaults faults;
     faults.dropAfterBytes = 200; // the ACK of 'M' and a few records, then the link goes
-    f.fleet.server(0).setCommandFaults(faults);
+    f.server(0).setCommandFaults(faults);
     const Run r = runVork({QStringLiteral("monitor"), QStringLiteral("--no-ping"), QStringLiteral("--seconds"),
                            QStringLiteral("20"), QStringLiteral("127.0.11.2")});
     QCOMPARE(r.status, 1);
@@ -1150,7 +1138,7 @@ void TestVorkCli::photoEyes()
     QFETCH(QStringList, lines);
     QFETCH(QByteArray, commands);
     Fleet f({eyesUnit(readers, eyes)});
-    QVERIFY(f.started);
+    QVERIFY2(f.started(), qPrintable(f.error()));
     const QStringList args = QStringList{QStringLiteral("photoeyes"), QStringLiteral("--no-ping")} + options
                              + QStringList{eyesAddress};
     int status = -1;
@@ -1183,7 +1171,7 @@ void TestVorkCli::photoEyes()
         QCOMPARE(got, lines);
     }
     // Monitor mode on, the eyes read (and continuous mode ended), monitor mode off, closed.
-    QCOMPARE(commandsOf(f.fleet.server(0).tcp()), commands);
+    QCOMPARE(commandsOf(f.server(0).tcp()), commands);
 }
 
 void TestVorkCli::photoEyesFailures_data()
@@ -1220,12 +1208,12 @@ void TestVorkCli::photoEyesFailures()
     u.commandFaults.silentCommands = mute;
     u.commandFaults.dropAfterBytes = dropAfter;
     Fleet f({u});
-    QVERIFY(f.started);
+    QVERIFY2(f.started(), qPrintable(f.error()));
     const Run r = runVork(QStringList{QStringLiteral("photoeyes"), QStringLiteral("--no-ping")} + options
                           + QStringList{eyesAddress});
     QVERIFY2(r.status == 1, qPrintable(printable(r)));
     QVERIFY2(r.err.contains(error), qPrintable(printable(r)));
-    QCOMPARE(commandsOf(f.fleet.server(0).tcp()), commands);
+    QCOMPARE(commandsOf(f.server(0).tcp()), commands);
 }
 
 void TestVorkCli::forceRead_data()
@@ -1252,7 +1240,7 @@ void TestVorkCli::forceRead()
     sim::SimUnit u = eyesUnit(4, {});
     u.commandFaults.nakCommands = nak;
     Fleet f({u});
-    QVERIFY(f.started);
+    QVERIFY2(f.started(), qPrintable(f.error()));
     const Run r = runVork({QStringLiteral("force-read"), QStringLiteral("--no-ping"), QStringLiteral("--yes"),
                            QStringLiteral("--reader"), QStringLiteral("2"), QStringLiteral("--label"),
                            QStringLiteral("300"), eyesAddress});
@@ -1262,7 +1250,7 @@ void TestVorkCli::forceRead()
         QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
     else
         QVERIFY2(r.err.contains(error), qPrintable(printable(r)));
-    QCOMPARE(commandsOf(f.fleet.server(0).tcp()), commands);
+    QCOMPARE(commandsOf(f.server(0).tcp()), commands);
 }
 
 void TestVorkCli::historyGet_data()
@@ -1298,7 +1286,7 @@ void TestVorkCli::historyGet()
     QFETCH(QString, firstLine);
     QFETCH(QByteArray, request);
     Fleet f;
-    QVERIFY(f.started);
+    QVERIFY2(f.started(), qPrintable(f.error()));
     const Run r = runVork(QStringList{QStringLiteral("history"), QStringLiteral("get"), QStringLiteral("--no-ping")}
                           + options + QStringList{QStringLiteral("127.0.11.2")});
     QVERIFY2(r.status == 0, qPrintable(printable(r)));
@@ -1326,7 +1314,7 @@ void TestVorkCli::historyGet()
             QVERIFY2(lines.at(i).startsWith(QString::number(i + 1) + QLatin1Char('\t')), qPrintable(lines.at(i)));
     }
     // History mode, the request, the history quit and the close command.
-    QByteArray received = f.fleet.server(0).tcp().received();
+    QByteArray received = f.server(0).tcp().received();
     if (received.startsWith("KBmPQD"))
         received.remove(0, 6);
     const QByteArray want = QByteArray("H") + request + QByteArray(4, 0) + QByteArray("C");
@@ -1346,7 +1334,7 @@ void TestVorkCli::historyGetLinkDrops()
     sim::SimUnit u = failUnit();
     u.history.dropAfterRecords = 40;
     Fleet f({u});
-    QVERIFY(f.started);
+    QVERIFY2(f.started(), qPrintable(f.error()));
     QStringList args{QStringLiteral("history"), QStringLiteral("get"), QStringLiteral("--no-ping"), QStringLiteral("--count"),
                      QStringLiteral("100"), failAddress};
     if (json)
@@ -1394,7 +1382,7 @@ void TestVorkCli::historyGetShortOrSlow()
     sim::SimUnit u = failUnit();
     u.commandFaults.trickleRate = trickleRate;
     Fleet f({u});
-    QVERIFY(f.started);
+    QVERIFY2(f.started(), qPrintable(f.error()));
     const Run r = runVork(QStringList{QStringLiteral("history"), QStringLiteral("get"), QStringLiteral("--no-ping")}
                           + options + QStringList{failAddress});
     QVERIFY2(r.status == 0, qPrintable(printable(r)));
@@ -1408,15 +1396,15 @@ void TestVorkCli::setupDiffNamesTheFieldsThatDiffer()
     sim::SimUnit a = sim::demoUnit(0, QHostAddress(QStringLiteral("127.0.33.2")));
     sim::SimUnit b = sim::demoUnit(0, QHostAddress(QStringLiteral("127.0.33.3")));
     Fleet f({a, b});
-    QVERIFY(f.started);
-    setuppack same(f.fleet.server(0).setupRecord());
+    QVERIFY2(f.started(), qPrintable(f.error()));
+    setuppack same(f.server(0).setupRecord());
     same.setNdg(QStringLiteral("10.0.0.1"));
-    f.fleet.server(0).setSetupRecord(same.bytes());
+    f.server(0).setSetupRecord(same.bytes());
     setuppack other = same;
     other.setDesc(QStringLiteral("Other line"));
     other.setNkar(9);
     other.setCbaud(2);
-    f.fleet.server(1).setSetupRecord(other.bytes());
+    f.server(1).setSetupRecord(other.bytes());
     const Run r = runVork({QStringLiteral("setup"), QStringLiteral("diff"), QStringLiteral("--no-ping"),
                            QStringLiteral("127.0.33.2"), QStringLiteral("127.0.33.3")},
                           30000);
@@ -1429,7 +1417,7 @@ void TestVorkCli::setupSetPutAndFiles()
     QTemporaryDir dir;
     const QString address = QStringLiteral("127.0.33.4");
     Fleet f({sim::demoUnit(0, QHostAddress(address))});
-    QVERIFY(f.started);
+    QVERIFY2(f.started(), qPrintable(f.error()));
     const QString saved = dir.filePath(QStringLiteral("unit.vork"));
     Run r = runVork({QStringLiteral("setup"), QStringLiteral("get"), QStringLiteral("--no-ping"),
                      QStringLiteral("--out"), saved, address},
@@ -1438,7 +1426,7 @@ void TestVorkCli::setupSetPutAndFiles()
     QFile file(saved);
     QVERIFY(file.open(QIODevice::ReadOnly));
     // A 5.0.1 unit keeps 238 bytes in a file.
-    QCOMPARE(file.readAll(), f.fleet.server(0).setupRecord().left(238));
+    QCOMPARE(file.readAll(), f.server(0).setupRecord().left(238));
     file.close();
 
     // By name, with the editor's checks: a bad value never reaches the unit.
@@ -1447,7 +1435,7 @@ void TestVorkCli::setupSetPutAndFiles()
                 30000);
     QCOMPARE(r.status, 2);
     QVERIFY2(r.err.contains(QStringLiteral("Network IP is invalid. Download aborted")), qPrintable(printable(r)));
-    for (const auto &c : f.fleet.server(0).tcp().commands())
+    for (const auto &c : f.server(0).tcp().commands())
         QVERIFY(c.byte != std::uint8_t('D'));
     r = runVork({QStringLiteral("setup"), QStringLiteral("set"), QStringLiteral("--yes"), address,
                  QStringLiteral("cbaud=9")},
@@ -1459,7 +1447,7 @@ void TestVorkCli::setupSetPutAndFiles()
                  address, QStringLiteral("desc=Packing 2"), QStringLiteral("nkar=7")},
                 30000);
     QVERIFY2(r.status == 0, qPrintable(printable(r)));
-    setuppack stored(f.fleet.server(0).setupRecord());
+    setuppack stored(f.server(0).setupRecord());
     QCOMPARE(stored.desc(), QStringLiteral("Packing 2"));
     QCOMPARE(stored.nkar(), std::uint8_t(7));
 
@@ -1471,7 +1459,7 @@ void TestVorkCli::setupSetPutAndFiles()
                  address, saved},
                 30000);
     QVERIFY2(r.status == 0, qPrintable(printable(r)));
-    QCOMPARE(setuppack(f.fleet.server(0).setupRecord()).desc(), QStringLiteral("Line 1 Infeed"));
+    QCOMPARE(setuppack(f.server(0).setupRecord()).desc(), QStringLiteral("Line 1 Infeed"));
     // The file of a 5.0.1 unit keeps 238 bytes: all the same, but it lacks the command protocol.
     r = runVork({QStringLiteral("setup"), QStringLiteral("diff"), QStringLiteral("--no-ping"), saved, address}, 30000);
     QVERIFY2(r.status == 1, qPrintable(printable(r)));
@@ -1488,20 +1476,20 @@ void TestVorkCli::clockZoneGoesIntoTheSetup()
 {
     const QString address = QStringLiteral("127.0.33.5");
     Fleet f({sim::demoUnit(0, QHostAddress(address))});
-    QVERIFY(f.started);
+    QVERIFY2(f.started(), qPrintable(f.error()));
     // A zone out of range is refused before any command reaches the unit.
     Run r = runVork({QStringLiteral("clock"), QStringLiteral("--no-ping"), QStringLiteral("--zone"),
                      QStringLiteral("85"), address},
                     30000);
     QCOMPARE(r.status, 2);
-    for (const auto &c : f.fleet.server(0).tcp().commands())
+    for (const auto &c : f.server(0).tcp().commands())
         QVERIFY(c.byte != std::uint8_t('S') && c.byte != std::uint8_t('D'));
 
     r = runVork({QStringLiteral("clock"), QStringLiteral("--no-ping"), QStringLiteral("--zone"), QStringLiteral("16"),
                  QStringLiteral("--dst"), QStringLiteral("on"), address},
                 30000);
     QVERIFY2(r.status == 0, qPrintable(printable(r)));
-    setuppack stored(f.fleet.server(0).setupRecord());
+    setuppack stored(f.server(0).setupRecord());
     QCOMPARE(stored.tzi(), std::uint8_t(16));
     QVERIFY(stored.dst());
     QVERIFY(!stored.utzo());
@@ -1511,21 +1499,21 @@ void TestVorkCli::clockZoneGoesIntoTheSetup()
                  QStringLiteral("030407201c000a0407302a0001"), address},
                 30000);
     QVERIFY2(r.status == 0, qPrintable(printable(r)));
-    stored = setuppack(f.fleet.server(0).setupRecord());
+    stored = setuppack(f.server(0).setupRecord());
     QVERIFY(stored.utzo());
     QCOMPARE(stored.tzo(), QByteArray::fromHex("030407201C000A0407302A0001"));
     QCOMPARE(stored.tzi(), std::uint8_t(16));
 
     // The same again: nothing to send, and it says so.
-    const int downloads = int(std::count_if(f.fleet.server(0).tcp().commands().begin(),
-                                            f.fleet.server(0).tcp().commands().end(),
+    const int downloads = int(std::count_if(f.server(0).tcp().commands().begin(),
+                                            f.server(0).tcp().commands().end(),
                                             [](const auto &c) { return c.byte == std::uint8_t('D'); }));
     r = runVork({QStringLiteral("clock"), QStringLiteral("--no-ping"), QStringLiteral("--custom"),
                  QStringLiteral("030407201C000A0407302A0001"), address},
                 30000);
     QVERIFY2(r.status == 0, qPrintable(printable(r)));
     QVERIFY2(r.err.contains(QStringLiteral("nothing sent")), qPrintable(printable(r)));
-    QCOMPARE(int(std::count_if(f.fleet.server(0).tcp().commands().begin(), f.fleet.server(0).tcp().commands().end(),
+    QCOMPARE(int(std::count_if(f.server(0).tcp().commands().begin(), f.server(0).tcp().commands().end(),
                                [](const auto &c) { return c.byte == std::uint8_t('D'); })),
              downloads);
 }
@@ -1536,10 +1524,10 @@ void TestVorkCli::datagramCommands()
     sim::SimUnit unit = sim::demoUnit(0, QHostAddress(address));
     unit.version = {5, 0, 2}; // the first firmware with a setup archive
     Fleet f({unit});
-    QVERIFY(f.started);
+    QVERIFY2(f.started(), qPrintable(f.error()));
     const auto heard = [&](const char *head) {
         int n = 0;
-        for (const auto &r : f.fleet.server(0).received())
+        for (const auto &r : f.server(0).received())
             n += r.bytes.startsWith(head) ? 1 : 0;
         return n;
     };
@@ -1561,7 +1549,7 @@ void TestVorkCli::datagramCommands()
     QCOMPARE(heard("SVRKt"), 0);
     r = runVork({QStringLiteral("reboot-udp"), QStringLiteral("--yes"), address});
     QVERIFY2(r.status == 0, qPrintable(printable(r)));
-    QVERIFY(wait::until([&] { return f.fleet.server(0).isDown(); }, 2000));
+    QVERIFY(wait::until([&] { return f.server(0).isDown(); }, 2000));
 }
 
 QTEST_GUILESS_MAIN(TestVorkCli)

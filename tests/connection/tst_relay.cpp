@@ -15,7 +15,7 @@
 #include "services/pagerules.h"
 #include "services/unitservices.h"
 #include "simcommandserver.h"
-#include "simfleet.h"
+#include "simrig.h"
 #include "simhistoryhandler.h"
 #include "simmonitorhandler.h"
 #include "unit/unittable.h"
@@ -166,9 +166,7 @@ QString unitAddress(int n)
 
 sim::SimUnit relayedUnit(int n, int readers)
 {
-    sim::SimUnit u = sim::demoUnit(n, QHostAddress(unitAddress(n)));
-    u.version = {3, 0, 0}; // no login
-    u.model = 0;
+    sim::SimUnit u = test::plainUnit(n, unitAddress(n)); // no login
     u.readers = static_cast<std::uint8_t>(readers);
     return u;
 }
@@ -241,7 +239,7 @@ void TestRelay::historyAndMonitorThroughRelays()
     const Shape shapes[] = {Shape::Bytes, Shape::Pieces, Shape::Pairs};
 
     // Units 0-2 give their history, one per shape; units 3-5 stream live records, one per shape.
-    sim::SimFleet fleet;
+    test::SimUnits fleet;
     QList<sim::SimUnit> units;
     for (int n = 0; n < 6; ++n) {
         sim::SimUnit u = relayedUnit(n, n < 3 ? 1 : 8);
@@ -252,8 +250,7 @@ void TestRelay::historyAndMonitorThroughRelays()
         units << u;
         fleet.add(u);
     }
-    QString error;
-    QVERIFY2(fleet.start({}, &error), qPrintable(error));
+    QVERIFY2(fleet.startUnits(), qPrintable(fleet.error()));
     std::vector<std::unique_ptr<Relay>> relays;
     for (int n = 0; n < 6; ++n) {
         relays.push_back(std::make_unique<Relay>(relayAddress(n), unitAddress(n), shapes[n % 3]));

@@ -6,7 +6,7 @@
 #include "setup/setuppagecontroller.h"
 #include "connection/replyassembler.h"
 #include "connection/unitclient.h"
-#include "simfleet.h"
+#include "simrig.h"
 #include "unitfixture.h"
 
 #include <QElapsedTimer>
@@ -19,14 +19,13 @@ using namespace vork::test;
 namespace {
 
 // One simulated unit on address and the unit services, connected to it.
-struct SimRig
+struct UnitRig : SimRig
 {
-    explicit SimRig(const QString &address, std::array<std::uint8_t, 3> version = {5, 0, 1})
-        : services(op), setup(op, services.connections().replies())
+    explicit UnitRig(const QString &address, std::array<std::uint8_t, 3> version = {5, 0, 1})
+        : setup(op, services.connections().replies())
     {
         unit = sim::demoUnit(0, QHostAddress(address));
         unit.version = version;
-        services.setPinger(std::make_unique<ScriptedPinger>([] { return true; }));
         QObject::connect(&services.replies(), &CommandReplies::clockReceived, &setup,
                          [this](const QDateTime &t) { clock = t; });
         QObject::connect(&setup, &SetupReply::received, &setup, [this](const QByteArray &r, int n) {
@@ -37,31 +36,14 @@ struct SimRig
     }
     bool start()
     {
-        fleet.add(unit);
-        QString error;
-        if (!fleet.start({}, &error)) {
-            qWarning("%s", qPrintable(error));
-            return false;
-        }
-        UnitTable &t = services.units();
-        t.enterAnnouncement(unit.record(QDateTime::currentDateTime(), 0), unit.address.toString());
-        t.setCurrent(&t.unit(0));
-        return services.connections().connectCurrent(2000)
-               && wait::until([&] { return fleet.server(0).tcp().hasClient(); }, 2000);
+        return startUnits({unit}) && connectRow(enter(unit), 2000)
+               && wait::until([&] { return tcp().hasClient(); }, 2000);
     }
-    sim::SimCommandServer &tcp() { return fleet.server(0).tcp(); }
     udppack &record() { return services.units().unit(0); }
     UnitLink link() { return services.connections().link(record()); }
-    bool waitLogged(const QString &line, int ms = 3000)
-    {
-        return wait::until([&] { return op.logs.contains(line); }, ms);
-    }
 
-    RecordingOperator op;
-    UnitServices services;
     SetupReply setup;
     sim::SimUnit unit;
-    sim::SimFleet fleet;
     QDateTime clock;
     int setupLength = 0;
     int setupCount = 0;
@@ -100,7 +82,7 @@ private Q_SLOTS:
 
 void TestUnitFaults::aClosedLinkEndsAnAcknowledgementWaitAtOnce()
 {
-    SimRig rig(QStringLiteral("127.0.14.2"));
+    UnitRig rig(QStringLiteral("127.0.14.2"));
     sim::SimCommandFaults faults;
     faults.silentCommands = "S";
     rig.unit.commandFaults = faults;
@@ -116,7 +98,7 @@ void TestUnitFaults::aClosedLinkEndsAnAcknowledgementWaitAtOnce()
 void TestUnitFaults::aClosedLinkEndsAReplyWaitAtOnce()
 {
     // The unit takes the checksum request and closes the link instead of answering.
-    SimRig rig(QStringLiteral("127.0.14.3"));
+    UnitRig rig(QStringLiteral("127.0.14.3"));
     sim::SimCommandFaults faults;
     faults.dropAfterBytes = 1;
     rig.unit.commandFaults = faults;
@@ -135,7 +117,7 @@ void TestUnitFaults::aClosedLinkEndsAReplyWaitAtOnce()
 
 void TestUnitFaults::aTrickledBlockIsKeptAStoppedOneDropped()
 {
-    SimRig rig(QStringLiteral("127.0.14.4"));
+    UnitRig rig(QStringLiteral("127.0.14.4"));
     QVERIFY(rig.start());
     // A whole clock block, one byte every 150 ms: 1.35 s in all, slow but never silent long.
     const QByteArray bytes = block('T', clockBytes(5, 4, 13, 9, 4, 12, 26, 20));
@@ -154,7 +136,7 @@ void TestUnitFaults::aTrickledBlockIsKeptAStoppedOneDropped()
 
 void TestUnitFaults::anOlderUnitsShortRecordLeavesTheNextBlockAlone()
 {
-    SimRig rig(QStringLiteral("127.0.14.5"), {2, 5, 5});
+    UnitRig rig(QStringLiteral("127.0.14.5"), {2, 5, 5});
     QVERIFY(rig.start());
     QCOMPARE(SetupReply::receivedLength(255), 221);
     // The record at its version's length and a clock block right behind it, in one write.
@@ -199,7 +181,7 @@ void TestUnitFaults::aRecordIsReadAtEitherLength()
     QFETCH(bool, clockBehind);
     static int row = 0;
     const QString address = QStringLiteral("127.0.15.") + QString::number(2 + row++);
-    SimRig rig(address, {std::uint8_t(version[0]), std::uint8_t(version[1]), std::uint8_t(version[2])});
+    UnitRig rig(address, {std::uint8_t(version[0]), std::uint8_t(version[1]), std::uint8_t(version[2])});
     rig.unit.model = std::uint8_t(model);
     rig.unit.setupLength = length;
     QByteArray record = sim::defaultSetupRecord(rig.unit);
@@ -233,7 +215,7 @@ void TestUnitFaults::aRecordIsReadAtEitherLength()
 void TestUnitFaults::eraseSetupReadsTheRecordBeforeTheNextAnswer()
 {
     // A record full of bytes that look like answers: none may be taken for one.
-    SimRig rig(QStringLiteral("127.0.14.6"));
+    UnitRig rig(QStringLiteral("127.0.14.6"));
     QByteArray record(setupRecordSize, char(NAK));
     record[0] = char(ACK);
     rig.unit.setupRecord = record;
@@ -265,7 +247,7 @@ void TestUnitFaults::aRefusedConnectIsLoggedByName()
 
 void TestUnitFaults::aCountFromTheStreamIsBounded()
 {
-    SimRig rig(QStringLiteral("127.0.14.8"));
+    UnitRig rig(QStringLiteral("127.0.14.8"));
     CountedSink sink;
     const ReplyRegistration registration = rig.services.connections().replies().add(ReplyType::HistoryBlock, sink);
     QVERIFY(rig.start());

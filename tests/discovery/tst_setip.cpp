@@ -15,7 +15,7 @@
 #include "discovery/unicast.h"
 #include "recordingoperator.h"
 #include "services/unitservices.h"
-#include "simfleet.h"
+#include "simrig.h"
 #include "simunitserver.h"
 #include "tools/ping.h"
 #include "unit/unittable.h"
@@ -48,14 +48,11 @@ SetIp::MacBoxes boxes(const QString &mac12)
 }
 
 // Utility and simulated units on loopback; the request and the discovery go to the target list.
-struct Rig
+struct Rig : test::SimRig
 {
-    Rig() : services(op), tones(options, [](int, int) {})
+    Rig() : tones(options, [](int, int) {})
     {
-        services.transport().setLocalIP(QStringLiteral("127.0.0.1"));
-        services.transport().setLocalPort(0);
-        services.transport().setTimeOut(400);
-        services.cycle().setUseList(true);
+        searchTargets(400);
         SetIp &s = services.setIp();
         s.setTones(&tones);
         s.setTiming({50, 200, 1, 30, 5});
@@ -66,14 +63,7 @@ struct Rig
         };
         services.arp().readTable = [] { return QByteArray(); };
     }
-    bool start()
-    {
-        QString error;
-        const bool ok = fleet.start({}, &error);
-        if (!ok)
-            qWarning("%s", qPrintable(error));
-        return ok;
-    }
+    bool start() { return fleet.startUnits(); }
     QList<QByteArray> heard(int unit, const char *head) const
     {
         QList<QByteArray> out;
@@ -83,12 +73,14 @@ struct Rig
         return out;
     }
 
-    RecordingOperator op;
-    UnitServices services;
     TOptions options;
     Tones tones;
-    sim::SimFleet fleet;
-    void setTargets(const QStringList &targets) { services.discoveryList().setEntries(targets); }
+    // The list the address change goes to (a search sets it from targets again).
+    void setTargets(const QStringList &list)
+    {
+        targets = list;
+        services.discoveryList().setEntries(list);
+    }
     int muteDuringPing = -1;
 };
 

@@ -6,11 +6,7 @@
 #include "discovery/broadcast.h"
 #include "discovery/discoverycycle.h"
 #include "discovery/unicast.h"
-#include "recordingoperator.h"
-#include "services/unitservices.h"
-#include "simfleet.h"
-#include "simunitserver.h"
-#include "unit/unittable.h"
+#include "simrig.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -19,9 +15,9 @@ using namespace vork;
 
 namespace {
 
-struct Rig
+struct Rig : test::SimRig
 {
-    explicit Rig(int n, const sim::SimFaults &faults = {}) : services(op)
+    explicit Rig(int n, const sim::SimFaults &faults = {})
     {
         unit = sim::demoUnit(n, QHostAddress(QStringLiteral("127.0.64.%1").arg(n + 2)));
         unit.faults = faults;
@@ -32,14 +28,7 @@ struct Rig
     }
     bool start()
     {
-        fleet.add(unit);
-        QString error;
-        if (!fleet.start({}, &error)) {
-            qWarning("%s", qPrintable(error));
-            return false;
-        }
-        services.units().enterAnnouncement(unit.record(QDateTime::currentDateTime(), 0), ip());
-        return true;
+        return startUnits({unit}, true);
     }
     QString ip() const { return unit.address.toString(); }
     // The requests of a kind the unit heard.
@@ -51,10 +40,7 @@ struct Rig
         return n;
     }
 
-    RecordingOperator op;
-    UnitServices services;
     sim::SimUnit unit;
-    sim::SimFleet fleet;
     std::unique_ptr<UnicastCommands> unicast;
 };
 

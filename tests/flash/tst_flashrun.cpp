@@ -1,23 +1,15 @@
 // Flash runs against simulated units on loopback: the exact bytes a unit receives,
 // every answer byte, NAK limits, silence and a dropped link within their bounds, a
 // refused erase, a unit back on its old firmware, abort, and several units in a row.
-#include "fakepingers.h"
 #include "connection/commands.h"
 #include "connection/connectionmanager.h"
-#include "core/boundedwait.h"
-#include "core/pinger.h"
 #include "discovery/broadcast.h"
 #include "flash/flashfitness.h"
 #include "flash/flashpagecontroller.h"
 #include "flash/flashrun.h"
 #include "flash/heximage.h"
+#include "flashrig.h"
 #include "hexfixture.h"
-#include "recordingoperator.h"
-#include "services/unitservices.h"
-#include "simcommandserver.h"
-#include "simfleet.h"
-#include "unit/announcement.h"
-#include "unit/unittable.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -32,58 +24,17 @@ QString unitIp(int i)
     return QStringLiteral("127.0.65.%1").arg(i + 2);
 }
 
-// Answers while the simulated unit at the address is up: a reboot is seen as silence.
-using SimPinger = FleetPinger<sim::SimFleet>;
-
 sim::SimUnit flashUnit(int i)
 {
-    sim::SimUnit u = sim::demoUnit(0, QHostAddress(unitIp(i)));
-    u.version = {3, 0, 0}; // no login; below 5.0.0 so the model check runs
-    u.model = 0;
-    u.readers = 1;
-    u.restartSilenceMs = 300;
-    u.flash.eraseMs = 20;
-    return u;
+    return test::flashUnit(unitIp(i));
 }
 
-const QDateTime fixedNow(QDate(2024, 3, 5), QTime(14, 7, 9));
-
-struct Rig
+struct Rig : test::FlashRig
 {
-    explicit Rig(const QList<sim::SimUnit> &units) : services(op), run(services)
+    explicit Rig(const QList<sim::SimUnit> &units) : run(services)
     {
-        auto pinger = std::make_unique<SimPinger>(fleet);
-        pings = pinger.get();
-        services.setPinger(std::move(pinger));
-        services.transport().setLocalPort(0);
-        for (const sim::SimUnit &u : units)
-            fleet.add(u);
-        QString error;
-        started = fleet.start({}, &error);
-        if (!started)
-            qWarning("%s", qPrintable(error));
-        UnitTable &table = services.units();
-        for (int k = 0; started && k < fleet.size(); ++k) {
-            udppack announced;
-            decodeAnnouncement(fleet.server(k).announcement(), announcement::fullSize, announced);
-            const int i = table.enterAnnouncement(announced, fleet.server(k).unit().address.toString());
-            table.unit(i).selected = true;
-        }
-        FlashRun::Timings t;
-        t.connectMs = 3000;
-        t.eraseAckSeconds = 3;
-        t.lineDeadlineMs = 600;
-        t.abortGraceMs = 300;
-        t.abortAckSeconds = 2;
-        t.rebootPauseMs = 50;
-        t.rebootTicks = 150;
-        t.rebootTickMs = 10;
-        t.pingEveryTicks = 10;
-        t.queryWaitMs = 1500;
-        t.bootLoaderPauseMs = 10;
-        t.speedStepMs = 5;
-        run.setTimings(t);
-        run.setClock([] { return fixedNow; });
+        start(units, true);
+        shorten(run);
     }
     void setImage(const QStringList &lines, const QString &path = QStringLiteral("/fw/image.hex"))
     {
@@ -93,27 +44,14 @@ struct Rig
         image.build = contentSearch(lines);
         run.setImage(image);
     }
-    sim::SimCommandServer &tcp(int i) { return fleet.server(i).tcp(); }
     QStringList flat() const { return run.summary(); }
 
-    RecordingOperator op;
-    UnitServices services;
     FlashRun run;
-    sim::SimFleet fleet;
-    SimPinger *pings = nullptr;
-    bool started = false;
 };
 
-QByteArray wire(const QStringList &lines)
-{
-    QByteArray out;
-    for (const QString &l : lines)
-        out += paddedFlashLine(l);
-    return out;
-}
-
-const QString stamp = QStringLiteral("02:07:09 PM");
-const QString dateStamp = QStringLiteral("03/05/2024");
+using test::dateStamp;
+using test::stamp;
+using test::wire;
 
 // Only the lines that name an answer or an outcome, without their stamps.
 QStringList outcomeLines(const QStringList &summary)

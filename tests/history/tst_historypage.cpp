@@ -2,10 +2,7 @@
 // fills the grid with the records' texts, Next and Prev page, ABORT stops,
 // the count field refuses more than the buffer, the filter and the search
 // over retrieved records, and a page change during a retrieval.
-#include "fakepingers.h"
 #include "connection/connectionmanager.h"
-#include "core/boundedwait.h"
-#include "core/pinger.h"
 #include "core/settings.h"
 #include "history/historypagecontroller.h"
 #include "setup/setuppagecontroller.h"
@@ -16,12 +13,8 @@
 #include "history/ui/historyheaderbar.h"
 #include "history/ui/historypage.h"
 #include "history/ui/historysearchwindow.h"
-#include "recordingoperator.h"
 #include "services/pagerules.h"
-#include "services/unitservices.h"
-#include "simcommandserver.h"
-#include "simfleet.h"
-#include "unit/unittable.h"
+#include "simrig.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -53,39 +46,26 @@ const QString unitIp = QStringLiteral("127.0.66.2");
 
 sim::SimUnit historyUnit(int records, int readers = 1)
 {
-    sim::SimUnit u = sim::demoUnit(0, QHostAddress(unitIp));
-    u.version = {3, 0, 0}; // no login, Next with 0x10
-    u.model = 0;
+    sim::SimUnit u = test::plainUnit(0, unitIp); // no login, Next with 0x10
     u.readers = static_cast<std::uint8_t>(readers);
     u.history.records = records;
     return u;
 }
 
-struct PageRig
+struct PageRig : test::SimRig
 {
     explicit PageRig(bool refreshButton = true)
-        : services(op), controller(services), rules(services),
-          file(op, dir.filePath(QStringLiteral("Vork.ini"))),
+        : controller(services), rules(services), file(op, dir.filePath(QStringLiteral("Vork.ini"))),
           page(services, controller, settings, file)
     {
         settings.useRefreshBtn = refreshButton; // read when a box changes
-        services.setPinger(std::make_unique<Reachable>());
         rules.add(controller);
         r().setSilenceBoundMs(3000);
         page.resize(900, 500);
     }
     bool start(const sim::SimUnit &u)
     {
-        fleet.add(u);
-        QString error;
-        if (!fleet.start({}, &error)) {
-            qWarning("%s", qPrintable(error));
-            return false;
-        }
-        UnitTable &units = services.units();
-        const int i = units.enterAnnouncement(u.record(QDateTime::currentDateTime(), 0), u.address.toString());
-        units.setCurrent(&units.unit(i));
-        if (!services.connections().connectCurrent(3000))
+        if (!startUnits({u}) || !connectRow(enter(u), 3000))
             return false;
         rules.changed(pages::discover, pages::history);
         page.show();
@@ -94,7 +74,6 @@ struct PageRig
         return op.logged(QStringLiteral("History on"));
     }
     HistoryRetrieval &r() { return controller.retrieval(); }
-    sim::SimCommandServer &tcp() { return fleet.server(0).tcp(); }
     bool waitEnd(int ms = 10000) { return wait::until([&] { return !r().running(); }, ms); }
     void typeCount(const QString &text)
     {
@@ -132,15 +111,12 @@ struct PageRig
         return out;
     }
 
-    RecordingOperator op;
-    UnitServices services;
     HistoryPageController controller;
     PageRules rules;
     QTemporaryDir dir;
     Settings settings;
     SettingsFile file;
     HistoryPage page;
-    sim::SimFleet fleet;
 };
 
 constexpr int value = int(HistoryColumn::Value);

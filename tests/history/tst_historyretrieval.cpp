@@ -1,20 +1,13 @@
 // History retrieval against a simulated unit on loopback: both reply forms, the
 // kinds and reader, paging with Next and Prev, abort, a lost link, a silent
 // unit, oversized packets, the buffer's cap, and the page held while it runs.
-#include "fakepingers.h"
 #include "connection/connectionmanager.h"
-#include "core/boundedwait.h"
-#include "core/pinger.h"
 #include "history/historypagecontroller.h"
 #include "setup/setuppagecontroller.h"
 #include "history/historyretrieval.h"
-#include "recordingoperator.h"
 #include "services/pagerules.h"
-#include "services/unitservices.h"
-#include "simcommandserver.h"
-#include "simfleet.h"
 #include "simhistoryhandler.h"
-#include "unit/unittable.h"
+#include "simrig.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -30,9 +23,7 @@ const QString unitIp = QStringLiteral("127.0.19.2");
 
 sim::SimUnit historyUnit(int records, int readers = 1)
 {
-    sim::SimUnit u = sim::demoUnit(0, QHostAddress(unitIp));
-    u.version = {3, 0, 0}; // no login, Next with 0x10
-    u.model = 0;
+    sim::SimUnit u = test::plainUnit(0, unitIp); // no login, Next with 0x10
     u.readers = static_cast<std::uint8_t>(readers);
     u.history.records = records;
     return u;
@@ -57,33 +48,22 @@ QList<DataPack> viewList(const HistoryRetrieval &r)
     return QList<DataPack>(r.view().begin(), r.view().end());
 }
 
-struct Rig
+struct Rig : test::SimRig
 {
-    Rig() : services(op), page(services), rules(services)
+    Rig() : page(services), rules(services)
     {
-        services.setPinger(std::make_unique<Reachable>());
         rules.add(page);
         r().setSilenceBoundMs(3000);
     }
     bool start(const sim::SimUnit &u)
     {
         unit = u;
-        fleet.add(u);
-        QString error;
-        if (!fleet.start({}, &error)) {
-            qWarning("%s", qPrintable(error));
-            return false;
-        }
-        UnitTable &units = services.units();
-        const int i = units.enterAnnouncement(u.record(QDateTime::currentDateTime(), 0), u.address.toString());
-        units.setCurrent(&units.unit(i));
-        if (!services.connections().connectCurrent(3000))
+        if (!startUnits({u}) || !connectRow(enter(u), 3000))
             return false;
         rules.changed(pages::discover, pages::history);
         return op.logged(QStringLiteral("History on"));
     }
     HistoryRetrieval &r() { return page.retrieval(); }
-    sim::SimCommandServer &tcp() { return fleet.server(0).tcp(); }
     sim::SimHistoryHandler &simHistory() { return *tcp().findChild<sim::SimHistoryHandler *>(); }
     bool waitEnd(int ms = 10000) { return wait::until([&] { return !r().running(); }, ms); }
     // The requests the unit received, each as its bytes.
@@ -96,11 +76,8 @@ struct Rig
         return out;
     }
 
-    RecordingOperator op;
-    UnitServices services;
     HistoryPageController page;
     PageRules rules;
-    sim::SimFleet fleet;
     sim::SimUnit unit;
 };
 

@@ -2,58 +2,37 @@
 
 // Simulated units on loopback, entered in a unit table and selected, with a
 // monitor session over them.
-#include "fakepingers.h"
-#include "core/pinger.h"
 #include "monitor/monitorpagecontroller.h"
-#include "recordingoperator.h"
-#include "services/unitservices.h"
-#include "simcommandserver.h"
-#include "simfleet.h"
 #include "simmonitorhandler.h"
-#include "unit/unittable.h"
-
-#include <QDateTime>
+#include "simrig.h"
 
 namespace vork::test {
 
 // Unit n on 127.0.<net>.<n + 2>: each test program keeps to its own net.
 inline sim::SimUnit monitorUnit(int n, int readers, int net = 17)
 {
-    sim::SimUnit u = sim::demoUnit(n, QHostAddress(QStringLiteral("127.0.%1.%2").arg(net).arg(n + 2)));
-    u.version = {3, 0, 0}; // no login
-    u.model = 0;
+    sim::SimUnit u = plainUnit(n, QStringLiteral("127.0.%1.%2").arg(net).arg(n + 2));
     u.readers = static_cast<std::uint8_t>(readers);
     u.monitor.intervalMs = 20;
     u.monitor.burst = 4;
     return u;
 }
 
-struct Rig
+struct Rig : SimRig
 {
-    Rig() : services(op), controller(services), session(controller.session())
-    {
-        services.setPinger(std::make_unique<Reachable>());
-    }
+    Rig() : controller(services), session(controller.session()) {}
     // The units in the fleet (started) and in the table; listed are in the table only.
     bool start(const QList<sim::SimUnit> &running, const QList<sim::SimUnit> &listedOnly = {})
     {
-        for (const sim::SimUnit &u : running)
-            fleet.add(u);
-        QString error;
-        if (!running.isEmpty() && !fleet.start({}, &error)) {
-            qWarning("%s", qPrintable(error));
+        if (!running.isEmpty() && !startUnits(running))
             return false;
-        }
         // Monitor mode is for the selected units (and the connected one).
-        for (const sim::SimUnit &u : running + listedOnly) {
-            const int i = services.units().enterAnnouncement(u.record(QDateTime::currentDateTime(), 0),
-                                                           u.address.toString());
-            services.units().unit(i).selected = true;
-        }
+        for (const sim::SimUnit &u : running + listedOnly)
+            enter(u, true);
         return true;
     }
-    sim::SimMonitorHandler *monitorOf(int i) { return fleet.server(i).tcp().findChild<sim::SimMonitorHandler *>(); }
-    udppack &unit(const QString &ip) { return services.units().unit(services.units().findByIP(ip)); }
+    sim::SimMonitorHandler *monitorOf(int i) { return tcp(i).findChild<sim::SimMonitorHandler *>(); }
+    udppack &unit(const QString &ip) { return tableUnit(ip); }
     // The active list's addresses, in the order monitor mode walks them.
     QStringList activeOrder()
     {
@@ -63,11 +42,8 @@ struct Rig
         return out;
     }
 
-    RecordingOperator op;
-    UnitServices services;
     MonitorPageController controller;
     MonitorSession &session;
-    sim::SimFleet fleet;
 };
 
 } // namespace vork::test

@@ -2,28 +2,17 @@
 
 // Simulated units in the fleet and the table, with a monitor session that puts
 // them into monitor mode, for the monitor page's tools.
-#include "fakepingers.h"
-#include "core/pinger.h"
 #include "monitor/monitorsession.h"
-#include "recordingoperator.h"
-#include "services/unitservices.h"
-#include "simcommandserver.h"
-#include "simfleet.h"
 #include "simmonitorhandler.h"
+#include "simrig.h"
 #include "unit/eventrecord.h"
-#include "unit/unittable.h"
-
-#include <QDateTime>
 
 namespace monitorrig {
 
 // A unit without login on 127.0.N.(n + 2), no live records unless asked for.
 inline vork::sim::SimUnit unit(int net, int n, int readers)
 {
-    vork::sim::SimUnit u =
-        vork::sim::demoUnit(n, QHostAddress(QStringLiteral("127.0.%1.%2").arg(net).arg(n + 2)));
-    u.version = {3, 0, 0};
-    u.model = 0;
+    vork::sim::SimUnit u = vork::test::plainUnit(n, QStringLiteral("127.0.%1.%2").arg(net).arg(n + 2));
     u.readers = static_cast<std::uint8_t>(readers);
     u.monitor.intervalMs = 600000;
     return u;
@@ -41,27 +30,14 @@ inline QByteArray labelRecord(int reader, int label)
     return QByteArray("M") + vork::encodeDataPack(p);
 }
 
-struct Rig
+struct Rig : vork::test::SimRig
 {
-    Rig() : services(op), session(services) { services.setPinger(std::make_unique<vork::Reachable>()); }
+    Rig() : session(services) {}
     bool start(const QList<vork::sim::SimUnit> &units)
     {
-        for (const vork::sim::SimUnit &u : units)
-            fleet.add(u);
-        QString error;
-        if (!fleet.start({}, &error)) {
-            qWarning("%s", qPrintable(error));
-            return false;
-        }
-        for (const vork::sim::SimUnit &u : units) {
-            const int i = services.units().enterAnnouncement(u.record(QDateTime::currentDateTime(), 0),
-                                                           u.address.toString());
-            services.units().unit(i).selected = true;
-        }
-        return session.monitorOn() == units.size();
+        return startUnits(units, true, true) && session.monitorOn() == units.size();
     }
-    vork::sim::SimCommandServer &tcp(int i) { return fleet.server(i).tcp(); }
-    vork::udppack &unit(const QString &ip) { return services.units().unit(services.units().findByIP(ip)); }
+    vork::udppack &unit(const QString &ip) { return tableUnit(ip); }
     // What the unit received after monitor mode went on.
     QByteArray afterMonitor(int i)
     {
@@ -70,10 +46,7 @@ struct Rig
         return m < 0 ? QByteArray() : got.mid(m + 1);
     }
 
-    vork::RecordingOperator op;
-    vork::UnitServices services;
     vork::MonitorSession session;
-    vork::sim::SimFleet fleet;
 };
 
 } // namespace monitorrig

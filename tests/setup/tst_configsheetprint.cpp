@@ -2,21 +2,16 @@
 // recording paint engine), a PDF file through the print path, the message
 // when there is no printer, and "Preview"/"Print" on the SETUP page against
 // a simulated unit.
-#include "fakepingers.h"
 #include "connection/connectionmanager.h"
-#include "core/pinger.h"
 #include "core/settings.h"
-#include "recordingoperator.h"
 #include "services/pagecontroller.h"
-#include "services/unitservices.h"
 #include "setup/configsheet.h"
 #include "setup/setuppagecontroller.h"
 #include "setup/ui/configsheetprint.h"
 #include "setup/ui/parameterstab.h"
 #include "setup/ui/setuppage.h"
-#include "simfleet.h"
+#include "simrig.h"
 #include "unit/records.h"
-#include "unit/unittable.h"
 
 #include <QApplication>
 #include <QFile>
@@ -142,13 +137,12 @@ Sheet sampleSheet(const udppack &u)
 }
 
 // A SETUP page over one simulated unit on its own loopback address.
-struct Rig
+struct Rig : test::SimRig
 {
     explicit Rig(int host)
-        : services(op), controller(services), file(op, dir.filePath(QStringLiteral("Vork.ini"))),
+        : controller(services), file(op, dir.filePath(QStringLiteral("Vork.ini"))),
           page(services, controller, settings, file)
     {
-        services.setPinger(std::make_unique<Reachable>());
         unit = sim::demoUnit(0, QHostAddress(QStringLiteral("127.0.75.%1").arg(host)));
         unit.version = {5, 0, 2};
         unit.model = 0;
@@ -161,19 +155,12 @@ struct Rig
     }
     bool start()
     {
-        fleet.add(unit);
-        QString error;
-        if (!fleet.start({}, &error)) {
-            qWarning("%s", qPrintable(error));
+        if (!startUnits({unit}))
             return false;
-        }
-        UnitTable &t = services.units();
         udppack announced = unit.record(QDateTime::currentDateTime(), 0);
         announced.vnumber = QStringLiteral("5.0.2");
         announced.vbuild = QStringLiteral("MAR-07-2019");
-        t.enterAnnouncement(announced, unit.address.toString());
-        t.setCurrent(&t.unit(0));
-        if (!services.connections().connectCurrent(2000))
+        if (!connectRow(services.units().enterAnnouncement(announced, unit.address.toString()), 2000))
             return false;
         controller.pageChanged(pages::discover, pages::setup);
         controller.entered(pages::discover);
@@ -181,14 +168,11 @@ struct Rig
     }
 
     QTemporaryDir dir;
-    RecordingOperator op;
-    UnitServices services;
     SetupPageController controller;
     Settings settings;
     SettingsFile file;
     SetupPage page;
     sim::SimUnit unit;
-    sim::SimFleet fleet;
 };
 
 } // namespace

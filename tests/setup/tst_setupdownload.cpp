@@ -1,19 +1,12 @@
 // A setup record into a simulated unit of each firmware generation and back,
 // byte for byte, with the checks before it goes and the unit's refusals.
-#include "fakepingers.h"
 #include "setup/setupmode.h"
 #include "connection/commands.h"
 #include "connection/connectionmanager.h"
 #include "connection/unitcommands.h"
-#include "core/boundedwait.h"
-#include "core/pinger.h"
-#include "recordingoperator.h"
-#include "services/unitservices.h"
 #include "setup/setupdownload.h"
 #include "setup/setupreply.h"
-#include "simcommandserver.h"
-#include "simfleet.h"
-#include "unit/unittable.h"
+#include "simrig.h"
 
 #include <QTest>
 
@@ -21,12 +14,11 @@ using namespace vork;
 
 namespace {
 
-struct Rig
+struct Rig : test::SimRig
 {
     Rig(int n, std::array<std::uint8_t, 3> version, const sim::SimCommandFaults &faults = {})
-        : services(op), reply(op, services.connections().replies())
+        : reply(op, services.connections().replies())
     {
-        services.setPinger(std::make_unique<Reachable>());
         unit = sim::demoUnit(n, QHostAddress(QStringLiteral("127.0.61.%1").arg(n + 2)));
         unit.version = version;
         unit.model = 0;
@@ -39,16 +31,7 @@ struct Rig
     }
     bool start()
     {
-        fleet.add(unit);
-        QString error;
-        if (!fleet.start({}, &error)) {
-            qWarning("%s", qPrintable(error));
-            return false;
-        }
-        UnitTable &t = services.units();
-        t.enterAnnouncement(unit.record(QDateTime::currentDateTime(), 0), unit.address.toString());
-        t.setCurrent(&t.unit(0));
-        return services.connections().connectCurrent(2000) && SetupMode(services).enter();
+        return startUnits({unit}) && connectRow(enter(unit), 2000) && SetupMode(services).enter();
     }
     // The unit's record as the program holds it after an upload.
     bool upload()
@@ -67,11 +50,8 @@ struct Rig
         return false;
     }
 
-    RecordingOperator op;
-    UnitServices services;
     SetupReply reply;
     sim::SimUnit unit;
-    sim::SimFleet fleet;
     setuppack got;
     int gotLength = 0;
     int records = 0;

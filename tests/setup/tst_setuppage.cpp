@@ -2,16 +2,11 @@
 // edits and their marker, the download through the buttons, the zone list and
 // the zone download, files through injected paths, the clock, and the option
 // windows with the password before a destructive action.
-#include "fakepingers.h"
 #include "connection/commands.h"
 #include "connection/connectionmanager.h"
 #include "connection/unitcommands.h"
-#include "core/boundedwait.h"
-#include "core/pinger.h"
 #include "core/settings.h"
-#include "recordingoperator.h"
 #include "services/pagecontroller.h"
-#include "services/unitservices.h"
 #include "setup/setupfiles.h"
 #include "setup/timezones.h"
 #include "setup/setuppagecontroller.h"
@@ -19,9 +14,7 @@
 #include "setup/ui/parameterstab.h"
 #include "setup/ui/setuppage.h"
 #include "setup/ui/timezonetab.h"
-#include "simcommandserver.h"
-#include "simfleet.h"
-#include "unit/unittable.h"
+#include "simrig.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -48,13 +41,12 @@ QString n(const char *name)
 }
 
 // A SETUP page over one simulated unit on its own loopback address.
-struct Rig
+struct Rig : test::SimRig
 {
     Rig(int host, std::array<std::uint8_t, 3> version, const sim::SimCommandFaults &faults = {})
-        : services(op), controller(services), file(op, dir.filePath(QStringLiteral("Vork.ini"))),
+        : controller(services), file(op, dir.filePath(QStringLiteral("Vork.ini"))),
           page(services, controller, settings, file)
     {
-        services.setPinger(std::make_unique<Reachable>());
         unit = sim::demoUnit(0, QHostAddress(QStringLiteral("127.0.62.%1").arg(host)));
         unit.version = version;
         unit.model = 0;
@@ -71,19 +63,12 @@ struct Rig
     // The unit running, current, connected, and the page opened on it.
     bool start()
     {
-        fleet.add(unit);
-        QString error;
-        if (!fleet.start({}, &error)) {
-            qWarning("%s", qPrintable(error));
+        if (!startUnits({unit}))
             return false;
-        }
-        UnitTable &t = services.units();
         udppack announced = unit.record(QDateTime::currentDateTime(), 0);
         // The version text as the announcement decoding gives it.
         announced.vnumber = QStringLiteral("%1.%2.%3").arg(unit.version[0]).arg(unit.version[1]).arg(unit.version[2]);
-        t.enterAnnouncement(announced, unit.address.toString());
-        t.setCurrent(&t.unit(0));
-        if (!services.connections().connectCurrent(2000))
+        if (!connectRow(services.units().enterAnnouncement(announced, unit.address.toString()), 2000))
             return false;
         controller.pageChanged(pages::discover, pages::setup);
         controller.entered(pages::discover);
@@ -116,14 +101,11 @@ struct Rig
     }
 
     QTemporaryDir dir;
-    RecordingOperator op;
-    UnitServices services;
     SetupPageController controller;
     Settings settings;
     SettingsFile file;
     SetupPage page;
     sim::SimUnit unit;
-    sim::SimFleet fleet;
     QStringList dialogs;
     std::function<void(QDialog &)> answerDialog;
 };

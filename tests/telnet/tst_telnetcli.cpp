@@ -3,7 +3,7 @@
 
 #include "texts.h"
 #include "core/boundedwait.h"
-#include "simfleet.h"
+#include "simrig.h"
 #include "simunitserver.h"
 #include "tools/telnetlogin.h"
 
@@ -105,10 +105,8 @@ void TstTelnetCli::commands()
     QFETCH(QStringList, commandArgs);
     QFETCH(QByteArray, out);
     QFETCH(QList<QByteArray>, recorded);
-    sim::SimFleet fleet;
-    fleet.add(sim::demoUnit(0, QHostAddress(unitIp)));
-    QString why;
-    QVERIFY2(fleet.start(simOptions(), &why), qPrintable(why));
+    test::SimUnits fleet({sim::demoUnit(0, QHostAddress(unitIp))}, simOptions());
+    QVERIFY2(fleet.started(), qPrintable(fleet.error()));
     const Result r = runVork(QStringList{QStringLiteral("telnet"), unitIp, QStringLiteral("--port"),
                                          QString::number(port)}
                              + commandArgs);
@@ -123,10 +121,8 @@ void TstTelnetCli::refusedLogin()
 {
     sim::SimUnit unit = sim::demoUnit(0, QHostAddress(unitIp));
     unit.telnet.refuseLogin = true;
-    sim::SimFleet fleet;
-    fleet.add(unit);
-    QString why;
-    QVERIFY2(fleet.start(simOptions(), &why), qPrintable(why));
+    test::SimUnits fleet({unit}, simOptions());
+    QVERIFY2(fleet.started(), qPrintable(fleet.error()));
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("pw"));
     QVERIFY(writeFile(file, "x\n"));
@@ -143,10 +139,8 @@ void TstTelnetCli::silentUnit()
 {
     sim::SimUnit unit = sim::demoUnit(0, QHostAddress(unitIp));
     unit.telnet.silent = true;
-    sim::SimFleet fleet;
-    fleet.add(unit);
-    QString why;
-    QVERIFY2(fleet.start(simOptions(), &why), qPrintable(why));
+    test::SimUnits fleet({unit}, simOptions());
+    QVERIFY2(fleet.started(), qPrintable(fleet.error()));
     const Result r = runVork(texts({"telnet", "127.0.71.20", "--port", "2323", "--timeout", "400", "version"}));
     QCOMPARE(r.code, 1);
     QCOMPARE(r.err, QByteArray("vork telnet: 127.0.71.20:2323 gave no \"Login :\" prompt\n"));
@@ -254,10 +248,8 @@ void TstTelnetCli::interactiveConsole()
     const QString script = QStringLiteral("/usr/bin/script");
     if (!QFile::exists(script))
         QSKIP("no /usr/bin/script (util-linux): no terminal to run the console in");
-    sim::SimFleet fleet;
-    fleet.add(sim::demoUnit(0, QHostAddress(unitIp)));
-    QString why;
-    QVERIFY2(fleet.start(simOptions(), &why), qPrintable(why));
+    test::SimUnits fleet({sim::demoUnit(0, QHostAddress(unitIp))}, simOptions());
+    QVERIFY2(fleet.started(), qPrintable(fleet.error()));
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(script, {QStringLiteral("-qfec"),
@@ -285,10 +277,8 @@ void TstTelnetCli::passwordFromFile()
     sim::SimUnit unit = sim::demoUnit(0, QHostAddress(unitIp));
     unit.telnet.user = "op";
     unit.telnet.password = "s3cret";
-    sim::SimFleet fleet;
-    fleet.add(unit);
-    QString why;
-    QVERIFY2(fleet.start(simOptions(), &why), qPrintable(why));
+    test::SimUnits fleet({unit}, simOptions());
+    QVERIFY2(fleet.started(), qPrintable(fleet.error()));
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("pw"));
     QVERIFY(writeFile(file, "s3cret\r\nnot this line\n"));
@@ -303,10 +293,8 @@ void TstTelnetCli::passwordFromFile()
 void TstTelnetCli::hangUpAfterExitIsNoError()
 {
     // The unit closing the link after "exit" ends the session the normal way.
-    sim::SimFleet fleet;
-    fleet.add(sim::demoUnit(0, QHostAddress(unitIp)));
-    QString why;
-    QVERIFY2(fleet.start(simOptions(), &why), qPrintable(why));
+    test::SimUnits fleet({sim::demoUnit(0, QHostAddress(unitIp))}, simOptions());
+    QVERIFY2(fleet.started(), qPrintable(fleet.error()));
     for (const QStringList &commands : {texts({"exit"}), texts({"version"})}) {
         const Result r = runVork(texts({"telnet", "127.0.71.20", "--port", "2323", "--verbose"}) + commands);
         QCOMPARE(r.code, 0);

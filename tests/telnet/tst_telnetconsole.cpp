@@ -5,7 +5,7 @@
 #include "recordingoperator.h"
 
 #include "core/boundedwait.h"
-#include "simfleet.h"
+#include "simrig.h"
 #include "simunitserver.h"
 #include "tools/telnetconsole.h"
 #include "tools/ui/telnetconsolewindow.h"
@@ -425,10 +425,8 @@ void TstTelnetConsole::linkDroppedMidCommand()
 void TstTelnetConsole::windowDrawsTheModel()
 {
     RecordingOperator op;
-    sim::SimFleet fleet;
-    fleet.add(telnetUnit());
-    QString why;
-    QVERIFY2(fleet.start(simOptions(), &why), qPrintable(why));
+    test::SimUnits fleet({telnetUnit()}, simOptions());
+    QVERIFY2(fleet.started(), qPrintable(fleet.error()));
     TelnetTools tools(op, [] { return false; });
     tools.openTelnet(unitIp, simTelnetPort);
     TelnetConsoleWindow *w = tools.window();

@@ -8,7 +8,7 @@
 
 #include "core/boundedwait.h"
 #include "core/pinger.h"
-#include "simfleet.h"
+#include "simrig.h"
 #include "simunitserver.h"
 #include "tools/pingtool.h"
 #include "tools/systemtelnet.h"
@@ -144,10 +144,8 @@ void TstTelnetLogin::maintenanceCommands()
     QFETCH(QByteArray, bytes);
     QFETCH(QList<QByteArray>, commands);
     QFETCH(QStringList, logs);
-    sim::SimFleet fleet;
-    fleet.add(sim::demoUnit(0, QHostAddress(unitIp)));
-    QString why;
-    QVERIFY2(fleet.start(simOptions(), &why), qPrintable(why));
+    test::SimUnits fleet({sim::demoUnit(0, QHostAddress(unitIp))}, simOptions());
+    QVERIFY2(fleet.started(), qPrintable(fleet.error()));
     Login l;
     QVERIFY(!l.login.accessEnabled() && !l.login.exitEnabled() && !l.login.restartEnabled());
     QSignalSpy focusAccess(&l.login, &TelnetLogin::focusAccess);
@@ -181,10 +179,8 @@ void TstTelnetLogin::loginIncorrect()
 {
     sim::SimUnit unit = sim::demoUnit(0, QHostAddress(unitIp));
     unit.telnet.refuseLogin = true;
-    sim::SimFleet fleet;
-    fleet.add(unit);
-    QString why;
-    QVERIFY2(fleet.start(simOptions(), &why), qPrintable(why));
+    test::SimUnits fleet({unit}, simOptions());
+    QVERIFY2(fleet.started(), qPrintable(fleet.error()));
     Login l;
     l.connectTo(unitIp);
     QVERIFY(l.waitClosed());
@@ -268,10 +264,8 @@ void TstTelnetLogin::promptChunks()
 
 void TstTelnetLogin::reAccessSequence()
 {
-    sim::SimFleet fleet;
-    fleet.add(sim::demoUnit(0, QHostAddress(unitIp)));
-    QString why;
-    QVERIFY2(fleet.start(simOptions(), &why), qPrintable(why));
+    test::SimUnits fleet({sim::demoUnit(0, QHostAddress(unitIp))}, simOptions());
+    QVERIFY2(fleet.started(), qPrintable(fleet.error()));
     Login l;
     QVERIFY(!l.login.reAccessEnabled());
     QCOMPARE(TelnetLogin::reAccessHint(l.login.lastConnectedIP()),
@@ -312,10 +306,8 @@ void TstTelnetLogin::reAccessGivesUpOnSilentUnit()
     // The unit takes the connection and never says a word: the login poll gives up.
     sim::SimUnit unit = sim::demoUnit(0, QHostAddress(unitIp));
     unit.telnet.silent = true;
-    sim::SimFleet fleet;
-    fleet.add(unit);
-    QString why;
-    QVERIFY2(fleet.start(simOptions(), &why), qPrintable(why));
+    test::SimUnits fleet({unit}, simOptions());
+    QVERIFY2(fleet.started(), qPrintable(fleet.error()));
     Login l;
     l.login.setLastConnectedIP(unitIp);
     QElapsedTimer t;
@@ -374,10 +366,8 @@ void TstTelnetLogin::reAccessGivesUpWithoutPing()
 
 void TstTelnetLogin::linkDroppedMidCommand()
 {
-    sim::SimFleet fleet;
-    fleet.add(sim::demoUnit(0, QHostAddress(unitIp)));
-    QString why;
-    QVERIFY2(fleet.start(simOptions(), &why), qPrintable(why));
+    test::SimUnits fleet({sim::demoUnit(0, QHostAddress(unitIp))}, simOptions());
+    QVERIFY2(fleet.started(), qPrintable(fleet.error()));
     Login l;
     l.connectTo(unitIp);
     QVERIFY(l.waitLoggedIn());
@@ -408,10 +398,8 @@ void TstTelnetLogin::refusedConnectionIsALogLine()
 
 void TstTelnetLogin::manualPage()
 {
-    sim::SimFleet fleet;
-    fleet.add(sim::demoUnit(0, QHostAddress(unitIp)));
-    QString why;
-    QVERIFY2(fleet.start(simOptions(), &why), qPrintable(why));
+    test::SimUnits fleet({sim::demoUnit(0, QHostAddress(unitIp))}, simOptions());
+    QVERIFY2(fleet.started(), qPrintable(fleet.error()));
     Login l;
     ManualTelnetPage page(l.login, l.ping);
     page.show();
@@ -467,10 +455,8 @@ void TstTelnetLogin::realTelnetClient()
 {
     if (!QFile::exists(QStringLiteral(TELNET_CLIENT)))
         QSKIP("no " TELNET_CLIENT " (Debian package telnet): the real-client case cannot run");
-    sim::SimFleet fleet;
-    fleet.add(sim::demoUnit(0, QHostAddress(unitIp)));
-    QString why;
-    QVERIFY2(fleet.start(simOptions(), &why), qPrintable(why));
+    test::SimUnits fleet({sim::demoUnit(0, QHostAddress(unitIp))}, simOptions());
+    QVERIFY2(fleet.started(), qPrintable(fleet.error()));
     sim::SimTelnetServer &t = fleet.server(0).telnet();
 
     QProcess client;

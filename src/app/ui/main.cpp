@@ -3,12 +3,14 @@
 #include "app/startoptions.h"
 #include "app/ui/mainwindow.h"
 #include "app/ui/programicon.h"
+#include "app/ui/screenshottour.h"
 #include "core/version.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QSplashScreen>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -91,5 +93,11 @@ int main(int argc, char *argv[])
     // Shown first: finish() waits for the window to be exposed.
     window.show();
     splash.finish(&window);
+    if (!start.screenshotDir.isEmpty()) {
+        QTimer::singleShot(0, &window, [&] {
+            vork::ScreenshotTour tour(window, start.screenshotDir);
+            QApplication::exit(tour.run());
+        });
+    }
     return QApplication::exec();
 }

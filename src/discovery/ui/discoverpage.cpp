@@ -155,14 +155,24 @@ DiscoverPage::DiscoverPage(Operator &op, TBroadcast &transport, UnitTable &units
     }
     connect(&cycle, &DiscoveryCycle::verifyEnabled, this, [this](bool on) {
         m_verifyWanted = on;
-        m_verify->setEnabled(on && m_verifyAvailable);
+        updateVerify();
     });
+    updateVerify();
 }
 
 void DiscoverPage::setVerifyAvailable(bool available)
 {
     m_verifyAvailable = available;
-    m_verify->setEnabled(m_verifyWanted && available);
+    updateVerify();
+}
+
+void DiscoverPage::updateVerify()
+{
+    m_verify->setEnabled(m_verifyWanted && m_verifyAvailable);
+    // Greyed, it says what it waits for.
+    m_verify->setToolTip(!m_verifyAvailable ? QStringLiteral("Checksum validation is not available in this version")
+                         : !m_verifyWanted  ? QStringLiteral("Search for units first")
+                                            : QString());
 }
 
 void DiscoverPage::setPanelTall(bool tall)

@@ -87,6 +87,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
+    void updateVerify();
     void buildSearchMenu();
     void markWait();
     void collectingStarted();

@@ -120,14 +120,17 @@ QWidget *HistoryPage::buildFilterPanel()
     m_startField->setReadOnly(true);
     m_startField->setToolTip(QStringLiteral("Retrieve records starting from this date and older"));
     m_startField->installEventFilter(this);
-    // Room for a whole date and time in the operator's formats.
+    // Room for a whole date and time in the operator's formats where the window has it; on a
+    // narrow screen it gives way first, down to the date.
     {
         const QDateTime widest(QDate(2026, 12, 28), QTime(23, 58, 58));
-        const QString sample = QLocale().toString(widest.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-                               + QLocale().toString(widest.time(), QLocale::LongFormat);
-        m_startField->setMinimumWidth(m_startField->fontMetrics().horizontalAdvance(sample) + 16);
+        const QString date = QLocale().toString(widest.date(), QLocale::ShortFormat);
+        const QString sample = date + QLatin1Char(' ') + QLocale().toString(widest.time(), QLocale::LongFormat);
+        m_startField->setMinimumWidth(m_startField->fontMetrics().horizontalAdvance(date) + 16);
+        m_startField->setMaximumWidth(m_startField->fontMetrics().horizontalAdvance(sample) + 16);
+        m_startField->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
-    row->addWidget(m_startField);
+    row->addWidget(m_startField, 4);
     m_filterButton = new QPushButton(QStringLiteral("Filter"), m_filterPanel);
     m_filterButton->setToolTip(QStringLiteral("Show Advanced Filter Setup Form"));
     row->addWidget(m_filterButton);

@@ -144,7 +144,7 @@ bool DiscoveryList::load(const QString &path)
     return true;
 }
 
-bool DiscoveryList::save(const QString &path)
+bool DiscoveryList::save(const QString &path, bool confirm)
 {
     QSaveFile file(path);
     bool ok = file.open(QIODevice::WriteOnly);
@@ -157,11 +157,15 @@ bool DiscoveryList::save(const QString &path)
     else
         file.cancelWriting();
     if (!ok) {
-        const QString why = file.errorString();
-        m_op.error(QStringLiteral("List not saved in file ") + path + QStringLiteral(": ") + why);
+        const QString text = QStringLiteral("List not saved in file ") + path + QStringLiteral(": ") + file.errorString();
+        if (confirm)
+            m_op.error(text);
+        else
+            m_op.log(text);
         return false;
     }
-    m_op.information(savedText(path));
+    if (confirm)
+        m_op.information(savedText(path));
     return true;
 }
 

@@ -49,7 +49,8 @@ public:
     // as it was. Bad lines are logged with their line and skipped.
     bool load(const QString &path);
     // Writes the whole list at once; a failed write is reported and leaves the old file.
-    bool save(const QString &path);
+    // Unconfirmed (at shutdown): no message box, a failure is a log line.
+    bool save(const QString &path, bool confirm = true);
 
     // Sends datagram to every address of the list, in order, yielding after each send.
     // With setIpMac the log names the address change (the set-IP datagram's new address

@@ -412,7 +412,10 @@ void TestDiscoveryList::setIpModeLogsTheChange()
     QVERIFY(datagram);
     QVERIFY(rig.list().send(*datagram, QStringLiteral("127.0.44.99"), QStringLiteral("0050C2490A01")));
     // An expanded entry names the change for each address; a plain entry names its address.
-    QCOMPARE(rig.op.logs, (QStringList{QStringLiteral("Setting IP to 127.0.44.99 for 0050C2490A01"),
+    // Only the send's own lines: a late answer of an earlier test may add a receive line.
+    QStringList sends = rig.logsStarting(QStringLiteral("Setting IP"));
+    sends += rig.logsStarting(QStringLiteral("BroadCasting"));
+    QCOMPARE(sends, (QStringList{QStringLiteral("Setting IP to 127.0.44.99 for 0050C2490A01"),
                                        QStringLiteral("Setting IP to 127.0.44.99 for 0050C2490A01"),
                                        QStringLiteral("BroadCasting to 127.0.44.9")}));
     QVERIFY(wait::until([&] { return rig.heard.at(0)->size() == 1 && rig.heard.at(1)->size() == 1; }, 2000));

@@ -46,6 +46,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QUrl>
@@ -738,6 +739,10 @@ void MainWindow::closeEvent(QCloseEvent *event)
     m_op->setBusy(true);
     m_services->connections().closeCurrent();
     m_settingsFile->writeAtExit(collectExitSettings());
+    // The operator's list is kept for the next run; a list from --targets belongs to this run only.
+    if (m_targets.isEmpty() && !m_services->discoveryList().isEmpty()
+        && QDir().mkpath(DiscoveryList::dataFolder()))
+        m_services->discoveryList().save(DiscoveryList::defaultFile(), false);
     m_op->setBusy(false);
     m_log->close();
     event->accept();

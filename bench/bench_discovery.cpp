@@ -4,6 +4,7 @@
 #include "cli/consoleoperator.h"
 #include "discovery/broadcast.h"
 #include "discovery/discoverycycle.h"
+#include "discovery/discoverylist.h"
 #include "simfleet.h"
 #include "unit/unittable.h"
 
@@ -46,11 +47,9 @@ int main(int argc, char *argv[])
     UnitTable table(op);
     DiscoveryCycle cycle(op, transport, table);
     cycle.setUseList(true);
-    cycle.sendToTargets = [&](const QByteArray &query) {
-        for (const QString &t : targets) {
-            transport.sendTo(t, query);
-        }
-    };
+    DiscoveryList list(op, transport);
+    list.setEntries(targets);
+    cycle.setTargets(&list);
 
     qint64 handlerNs = 0;
     int handled = 0;

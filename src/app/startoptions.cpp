@@ -1,5 +1,6 @@
 #include "app/startoptions.h"
 
+#include "discovery/discoverylist.h"
 #include "tools/ping.h"
 
 #include <QHostAddress>
@@ -87,10 +88,12 @@ StartOptions parseStartOptions(const QStringList &arguments)
             }
             const QStringList list = value.split(QLatin1Char(','), Qt::SkipEmptyParts);
             for (const QString &t : list) {
-                if (isValidIPv4(t.trimmed()))
+                // Discovery list entries: addresses, wildcards and ranges.
+                if (targets::isValidEntry(t.trimmed()))
                     o.targets << t.trimmed();
                 else
-                    o.notes << QStringLiteral("Ignored target \"") + t + QStringLiteral("\": not an IPv4 address");
+                    o.notes << QStringLiteral("Ignored target \"") + t
+                                   + QStringLiteral("\": not an IPv4 address, a wildcard or a range");
             }
         } else if (arg.startsWith(QLatin1Char('-'))) {
             refuse(QStringLiteral("unknown option \"") + arg + QLatin1Char('"'));
@@ -145,7 +148,7 @@ QString startUsage(const QString &program)
         + QStringLiteral(" [options]\n"
                          "\n"
                          "  --settings FILE     use FILE as the settings file instead of Vork.ini\n"
-                         "  --targets A,B,...   search these IPv4 addresses instead of the broadcast\n"
+                         "  --targets A,B,...   search these addresses (or 10.1.2.*, 10.1.2.10:40) instead of the broadcast\n"
                          "  -EIP COLOUR         mark colour of model 1 units in the discovery list\n"
                          "  -STD COLOUR         mark colour of model 0 units in the discovery list\n"
                          "                      (COLOUR: decimal, or $ and hexadecimal digits, 0x00BBGGRR)\n"

@@ -22,7 +22,8 @@ struct StartOptions
     std::optional<StoredColor> stdColor;
     // "--settings FILE": a settings file of its own (the demo's), instead of Vork.ini.
     QString settingsPath;
-    // "--targets A,B,...": search these addresses instead of the limited broadcast.
+    // "--targets A,B,...": this run's discovery list (addresses, wildcards, ranges), searched
+    // instead of the limited broadcast.
     QStringList targets;
     // "--screenshots DIR" (not in the help: a tool for the project's own pictures): after
     // the start-up search, a picture of every page and of the main dialogs into DIR, then end.

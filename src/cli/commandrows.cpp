@@ -5,6 +5,7 @@
 #include "cli/unitpassword.h"
 #include "core/ports.h"
 #include "discovery/broadcast.h"
+#include "discovery/discoverylist.h"
 #include "history/historyretrieval.h"
 #include "tools/pingtool.h"
 
@@ -85,8 +86,17 @@ QList<CommandRow> buildRows()
                        "escaped (\\xNN). Units that answer with a deficient announcement, or that do not fit the\n"
                        "table, are reported on stderr. Exit status 0 when a unit answered, 1 when none did."),
         {QCommandLineOption(QStringLiteral("to"),
-                            QStringLiteral("Send the query to ADDRESS instead of the limited broadcast (repeatable)."),
-                            QStringLiteral("ADDRESS")),
+                            QStringLiteral("Send the query to ENTRY instead of the limited broadcast: an address, a\n"
+                                           "wildcard (10.1.2.*: .1 to .254) or a range (10.1.2.10:40). Repeatable,\n"
+                                           "comma-separated; further arguments are entries too."),
+                            QStringLiteral("ENTRY")),
+         QCommandLineOption(QStringLiteral("list"),
+                            QStringLiteral("Send the query to every entry of a discovery list FILE (one entry a line)."),
+                            QStringLiteral("FILE")),
+         QCommandLineOption(QStringLiteral("scan"),
+                            QStringLiteral("Query the addresses of --to and --list one at a time, paced (--pace).")),
+         QCommandLineOption(QStringLiteral("pace"), QStringLiteral("Pause between the queries of --scan in ms (default 100)."),
+                            QStringLiteral("MS"), QString::number(DiscoveryList::scanIntervalMs)),
          QCommandLineOption(QStringLiteral("wait"), QStringLiteral("Listening window in ms (default 500)."),
                             QStringLiteral("MS"), QStringLiteral("500")),
          QCommandLineOption(QStringLiteral("local-ip"), QStringLiteral("Local interface address to bind."),
@@ -111,6 +121,21 @@ QList<CommandRow> buildRows()
         false,
         discoverValidate,
         discover});
+    rows.append(CommandRow{
+        {QStringLiteral("list"), QStringLiteral("check")},
+        QStringLiteral("discovery"),
+        QStringLiteral("FILE"),
+        QStringLiteral("print the addresses a discovery list file expands to"),
+        QStringLiteral("Reads a discovery list file (one entry a line: an address, a wildcard such as 10.1.2.* or a\n"
+                       "range such as 10.1.2.10:40) and prints every address it expands to, in order, one a line.\n"
+                       "A file with a line that is no entry, a reversed range or a repeated entry is refused\n"
+                       "(status 2), each such line named on stderr; nothing is sent."),
+        {},
+        {{QStringLiteral("FILE"), QStringLiteral("The discovery list file.")}},
+        NeedsNothing,
+        false,
+        listCheckValidate,
+        listCheck});
     rows.append(CommandRow{
         {QStringLiteral("ping")},
         QStringLiteral("tools"),

@@ -12,6 +12,9 @@ struct CommandCall;
 // (arguments, addresses, counts, ranges, words, local files) is there, so the run trusts them.
 int discover(const CommandCall &call);
 int discoverValidate(const CommandCall &call);
+// "vork list check FILE": what a discovery list file expands to; no unit.
+int listCheck(const CommandCall &call);
+int listCheckValidate(const CommandCall &call);
 int ping(const CommandCall &call);
 int pingValidate(const CommandCall &call);
 // info, version and sync-clock take one address and nothing else.

@@ -9,6 +9,7 @@
 #include "core/ports.h"
 #include "discovery/broadcast.h"
 #include "discovery/discoverycycle.h"
+#include "discovery/discoverylist.h"
 #include "services/unitservices.h"
 #include "discovery/unitcolumns.h"
 #include "unit/announcement.h"
@@ -18,12 +19,16 @@
 #include <QCommandLineParser>
 #include "tools/ping.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextStream>
+
+#include <climits>
 
 namespace vork::cli {
 
@@ -97,23 +102,113 @@ QJsonObject toJson(const udppack &u, const QString &announcedIp)
     return o;
 }
 
+// The list entries of --to (repeatable, comma-separated, and any arguments after it).
+QStringList toEntries(const CommandCall &call)
+{
+    QStringList entries;
+    for (const QString &v : call.values("to"))
+        for (const QString &e : v.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            entries << e.trimmed();
+    if (call.isSet("to"))
+        entries += call.args;
+    return entries;
+}
+
+// A list file's entries; the reason for each line it cannot take, none when it is whole.
+bool readListFile(const QString &path, QStringList &entries, QStringList &problems)
+{
+    QFile file(path);
+    const QFileInfo info(path);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+        problems << path + QStringLiteral(": ") + (info.exists() ? file.errorString() : QStringLiteral("no such file"));
+        return false;
+    }
+    const QByteArray data = file.read(targets::maxFileBytes + 1);
+    if (data.size() > targets::maxFileBytes) {
+        problems << path + QStringLiteral(": larger than ") + QString::number(targets::maxFileBytes / 1024)
+                        + QStringLiteral(" KB");
+        return false;
+    }
+    const targets::FileEntries parsed = targets::parseFile(data);
+    for (const QString &s : parsed.skipped)
+        problems << path + QLatin1Char(' ') + s;
+    entries = parsed.entries;
+    if (problems.isEmpty() && entries.isEmpty())
+        problems << path + QStringLiteral(": holds no entries");
+    return problems.isEmpty();
+}
+
+// Why an entry cannot be sent to; empty when it can.
+QString entryProblem(const QString &entry)
+{
+    const targets::Expansion e = targets::expand(entry);
+    if (e.problem == targets::Problem::InvalidRange)
+        return targets::invalidRangeText(escaped(entry));
+    if (e.problem != targets::Problem::None)
+        return QStringLiteral("Invalid IP address entered: '") + escaped(entry) + QLatin1Char('\'');
+    return QString();
+}
+
 } // namespace
+
+int listCheckValidate(const CommandCall &call)
+{
+    if (call.args.size() != 1)
+        return call.usage(QStringLiteral("usage: vork list check FILE"));
+    QStringList entries;
+    QStringList problems;
+    if (!readListFile(call.args.first(), entries, problems)) {
+        QTextStream err(stderr);
+        for (const QString &p : std::as_const(problems))
+            err << "vork list check: " << escaped(p) << '\n';
+        return exitUsage;
+    }
+    return exitOk;
+}
+
+int listCheck(const CommandCall &call)
+{
+    QStringList entries;
+    QStringList problems;
+    readListFile(call.args.first(), entries, problems);
+    QTextStream out(stdout);
+    for (const QString &entry : std::as_const(entries))
+        for (const QString &address : targets::expand(entry).addresses)
+            out << address << '\n';
+    return exitOk;
+}
 
 int discoverValidate(const CommandCall &call)
 {
-    if (!call.args.isEmpty())
+    if (!call.args.isEmpty() && !call.isSet("to"))
         return call.usage(QStringLiteral("unexpected argument '") + escaped(call.args.first()) + QLatin1Char('\''));
-    if (!call.number("wait", 1, 60000, "ms") || !call.number("local-port", 0, 65535) || !call.number("port", 1, 65535))
+    if (!call.number("wait", 1, 60000, "ms") || !call.number("local-port", 0, 65535) || !call.number("port", 1, 65535)
+        || !call.number("pace", 1, 60000, "ms"))
         return exitUsage;
     SortOrder order = SortOrder::None;
     if (!parseSort(call.value("sort"), order))
         return call.usage(QStringLiteral("unknown sort key '") + escaped(call.value("sort")) + QLatin1Char('\''));
-    QStringList addresses = call.values("to");
-    if (call.isSet("local-ip"))
-        addresses << call.value("local-ip");
-    for (const QString &a : std::as_const(addresses))
-        if (!isValidIPv4(a))
-            return call.usage(QStringLiteral("Invalid IP address entered: '") + escaped(a) + QLatin1Char('\''));
+    if (call.isSet("local-ip") && !isValidIPv4(call.value("local-ip")))
+        return call.usage(QStringLiteral("Invalid IP address entered: '") + escaped(call.value("local-ip"))
+                          + QLatin1Char('\''));
+    const QStringList entries = toEntries(call);
+    if (call.isSet("to") && entries.isEmpty())
+        return call.usage(QStringLiteral("--to needs an address, a wildcard or a range"));
+    for (const QString &e : entries)
+        if (const QString why = entryProblem(e); !why.isEmpty())
+            return call.usage(why);
+    if (call.isSet("list")) {
+        QStringList fromFile;
+        QStringList problems;
+        if (!readListFile(call.value("list"), fromFile, problems))
+            return call.usage(escaped(problems.join(QStringLiteral("\n"))));
+    }
+    if ((call.isSet("scan") || call.isSet("pace")) && !call.isSet("to") && !call.isSet("list"))
+        return call.usage(QStringLiteral("--scan needs --to or --list"));
+    if (call.isSet("pace") && !call.isSet("scan"))
+        return call.usage(QStringLiteral("--pace goes with --scan"));
+    if (call.isSet("scan") && call.isSet("sync-clock"))
+        return call.usage(QStringLiteral("--sync-clock cannot go with --scan"));
     return exitOk;
 }
 
@@ -126,7 +221,17 @@ int discover(const CommandCall &call)
     const int rport = call.value("port").toInt();
     SortOrder order = SortOrder::None;
     parseSort(call.value("sort"), order);
-    const QStringList targets = call.values("to");
+    QStringList targets = toEntries(call);
+    if (call.isSet("list")) {
+        QStringList fromFile;
+        QStringList problems;
+        readListFile(call.value("list"), fromFile, problems);
+        for (const QString &e : std::as_const(fromFile))
+            if (!targets.contains(e))
+                targets << e;
+    }
+    const bool scan = call.isSet("scan");
+    const int pace = call.value("pace").toInt();
     const QString localIp = call.value("local-ip");
 
     // Declared before the services whose signals fill them, so they outlive them.
@@ -189,21 +294,34 @@ int discover(const CommandCall &call)
         if (!transport.sendError().isEmpty())
             sendErrors << target + QStringLiteral(": ") + transport.sendError();
     };
+    DiscoveryList &list = services.discoveryList();
+    QObject::connect(&list, &DiscoveryList::sentTo, &services, [&](const QString &address, const QString &error) {
+        if (!error.isEmpty())
+            sendErrors << address + QStringLiteral(": ") + error;
+    });
     if (!targets.isEmpty()) {
         cycle.setUseList(true);
-        cycle.sendToTargets = [&](const QByteArray &query) {
-            for (const QString &t : targets) {
-                transport.sendTo(t, query);
-                sent(t);
-            }
-        };
+        list.setEntries(targets);
     }
 
-    if (!cycle.start())
-        return exitUsage;
-    if (targets.isEmpty())
-        sent(QStringLiteral("255.255.255.255"));
-    wait::until([&] { return !cycle.collecting(); }, window + 5000);
+    if (scan) {
+        // One unit query per pace: the answers enter the table through the cycle's receive path.
+        int addresses = 0;
+        for (const QString &e : std::as_const(targets))
+            addresses += int(targets::expand(e).addresses.size());
+        units.clear();
+        list.setScanInterval(pace);
+        list.startScan({});
+        const qint64 bound = qint64(addresses) * (pace + 50) + DiscoveryList::unitQueryWindowMs + 5000;
+        wait::until([&] { return !list.scanning() && !transport.windowOpen(); }, int(qMin<qint64>(bound, INT_MAX)));
+        list.stopScan();
+    } else {
+        if (!cycle.start())
+            return exitUsage;
+        if (targets.isEmpty())
+            sent(QStringLiteral("255.255.255.255"));
+        wait::until([&] { return !cycle.collecting(); }, window + 5000);
+    }
 
     if (call.isSet("json")) {
         QJsonArray all;

@@ -12,6 +12,7 @@
 #include "core/pinger.h"
 #include "discovery/broadcast.h"
 #include "discovery/discoverycycle.h"
+#include "discovery/discoverylist.h"
 #include "monitor/monitorsession.h"
 #include "services/unitservices.h"
 #include "unit/unitrules.h"
@@ -89,11 +90,7 @@ int monitor(const CommandCall &call)
     // Who the units are: one query to each address, then every unit that answered is selected.
     DiscoveryCycle &cycle = services.cycle();
     cycle.setUseList(true);
-    cycle.sendToTargets = [&](const QByteArray &query) {
-        for (const QString &t : addresses) {
-            transport.sendTo(t, query);
-        }
-    };
+    services.discoveryList().setEntries(addresses);
     op.quiet = true; // "none found" is said below, once
     if (!cycle.start())
         return exitUsage;

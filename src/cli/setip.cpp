@@ -9,6 +9,7 @@
 #include "core/ports.h"
 #include "discovery/broadcast.h"
 #include "discovery/discoverycycle.h"
+#include "discovery/discoverylist.h"
 #include "discovery/factoryreset.h"
 #include "discovery/setip.h"
 #include "discovery/unicast.h"
@@ -143,12 +144,7 @@ int setIp(const CommandCall &call)
         setIp.ping = nullptr;
     if (!targets.isEmpty()) {
         cycle.setUseList(true);
-        setIp.listTargets = [&] { return targets; };
-        cycle.sendToTargets = [&](const QByteArray &query) {
-            for (const QString &t : std::as_const(targets)) {
-                services.transport().sendTo(t, query);
-            }
-        };
+        services.discoveryList().setEntries(targets);
     }
     SetIp::Refusal refusal{};
     bool refused = false;
@@ -259,9 +255,7 @@ int factoryReset(const CommandCall &call)
     cycle.setQuietWhenEmpty(true); // the failure is said below, once
     if (!targets.isEmpty()) {
         cycle.setUseList(true);
-        cycle.sendToTargets = [&](const QByteArray &query) {
-            services.transport().sendTo(targets.first(), query);
-        };
+        services.discoveryList().setEntries({targets.first()});
     }
     if (cycle.start())
         wait::until([&] { return answered || !cycle.collecting(); }, window + 5000);

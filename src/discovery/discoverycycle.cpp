@@ -3,6 +3,7 @@
 #include "core/operator.h"
 #include "core/version.h"
 #include "discovery/broadcast.h"
+#include "discovery/discoverylist.h"
 #include "unit/announcement.h"
 #include "unit/unittable.h"
 
@@ -67,8 +68,14 @@ bool DiscoveryCycle::start()
     }
     const QByteArray query = discoveryQuery(stamp);
 
-    if (m_useList && sendToTargets) {
-        sendToTargets(query);
+    if (m_useList && m_targets) {
+        if (!m_targets->send(query)) {
+            // Nothing went out, so no window will end this cycle.
+            m_collecting = false;
+            setSyncClock(false);
+            Q_EMIT windowFinished(true);
+            return false;
+        }
     } else {
         m_transport.SendBroadCast(query);
     }
@@ -146,7 +153,7 @@ void DiscoveryCycle::windowEnded()
 
     m_collecting = false;
     sortList();
-    Q_EMIT windowFinished(true);
+    Q_EMIT windowFinished(!(m_targets && m_targets->busy()));
     Q_EMIT verifyEnabled(m_units.count() > 0);
 
     if (m_units.duplicate()) {
@@ -165,7 +172,7 @@ void DiscoveryCycle::sortList()
     m_listComplete = true;
     Q_EMIT listSorted();
     m_op.setPanel(Panel::Status, countText());
-    if (m_units.isEmpty() && !m_quietWhenEmpty)
+    if (m_units.isEmpty() && !m_quietWhenEmpty && !(m_targets && m_targets->busy()))
         m_op.information(noneFoundText());
 }
 

@@ -14,6 +14,7 @@
 
 namespace vork {
 
+class DiscoveryList;
 class Operator;
 class UnitTable;
 struct udppack;
@@ -42,7 +43,7 @@ public:
     // "Synchronize all Vork(s) clock with PC clock on Discovery"; released after every start.
     bool syncClock() const { return m_sync; }
     void setSyncClock(bool on);
-    // "Use List of IP address to search": the query goes to sendToTargets instead of the broadcast.
+    // "Use List of IP address to search": the query goes to the discovery list instead of the broadcast.
     bool useList() const { return m_useList; }
     void setUseList(bool on) { m_useList = on; }
 
@@ -72,8 +73,10 @@ public:
     // While an address change waits for its unit, an empty list is no news.
     void setQuietWhenEmpty(bool quiet) { m_quietWhenEmpty = quiet; }
 
-    // The list's targets when "Use List" is on (the window's discovery list).
-    std::function<void(const QByteArray &query)> sendToTargets;
+    // The discovery list a search sends to when "Use List" is on; while it sends or
+    // scans, a window end keeps the animation going and an empty table is no news yet.
+    void setTargets(DiscoveryList *list) { m_targets = list; }
+    DiscoveryList *targets() const { return m_targets; }
     // The PC clock for the clock-sync query (tests give a fixed one).
     std::function<QDateTime()> clock;
 
@@ -101,6 +104,7 @@ private:
     SortOrder m_sort = SortOrder::None;
     bool m_sync = false;
     bool m_useList = false;
+    DiscoveryList *m_targets = nullptr;
     bool m_collecting = false;
     bool m_listComplete = true;
     ResultWait &wait(ResultKind kind) { return m_waits[static_cast<int>(kind)]; }

@@ -7,6 +7,7 @@
 #include "core/tones.h"
 #include "discovery/arpcache.h"
 #include "discovery/broadcast.h"
+#include "discovery/discoverylist.h"
 #include "discovery/discoverycycle.h"
 #include "discovery/unicast.h"
 #include "unit/records.h"
@@ -180,11 +181,10 @@ bool SetIp::start(const Request &r)
     advance(); // address
     advance(); // mask
     advance(); // gateway
-    QStringList targets;
+    DiscoveryList *list = m_cycle.useList() ? m_cycle.targets() : nullptr;
     const bool toList = m_cycle.useList();
     if (toList) {
-        targets = listTargets ? listTargets() : QStringList();
-        if (targets.isEmpty()) {
+        if (!list || list->isEmpty()) {
             m_op.warning(QStringLiteral("Discovery List is Empty"));
             setProgress(0);
             m_state = State::Refused;
@@ -204,13 +204,9 @@ bool SetIp::start(const Request &r)
     ListenerRegistration ownWindowEnds = m_transport.listen(ownWindow, TBroadcast::Takes::WindowEnds);
 
     if (toList) {
-        for (const QString &t : std::as_const(targets)) {
-            m_op.log(sendingLine(m_ip, m_mac));
-            m_transport.sendTo(t, *datagram);
-            m_op.breathe();
-            if (!self)
-                return false;
-        }
+        list->send(*datagram, m_ip, m_mac);
+        if (!self)
+            return false;
     } else {
         m_transport.SendBroadCast(*datagram);
         m_op.log(sendingLine(m_ip, m_mac));

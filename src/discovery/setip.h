@@ -57,9 +57,8 @@ public:
     void setTones(Tones *tones) { m_tones = tones; }
     void setTiming(const Timing &t) { m_timing = t; }
 
-    // Hooks from the connection side and the target list.
+    // The in-use check (a ping); with "Use List" on the request goes to the cycle's discovery list.
     std::function<bool(const QString &host, int timeoutMs)> ping;
-    std::function<QStringList()> listTargets; // the expanded list when "Use List" is on
 
     // Runs up to the discovery that follows the send; false when refused.
     bool start(const Request &request);

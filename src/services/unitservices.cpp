@@ -15,6 +15,7 @@
 #include "discovery/arpcache.h"
 #include "discovery/broadcast.h"
 #include "discovery/discoverycycle.h"
+#include "discovery/discoverylist.h"
 #include "discovery/factoryreset.h"
 #include "discovery/setip.h"
 #include "discovery/unicast.h"
@@ -36,6 +37,8 @@ UnitServices::UnitServices(Operator &op, QObject *parent)
 
     m_units = new UnitTable(op, this);
     m_cycle = new DiscoveryCycle(op, *m_transport, *m_units, this);
+    m_discoveryList = new DiscoveryList(op, *m_transport, this);
+    m_cycle->setTargets(m_discoveryList);
 
     m_gate = new OperationGate(this);
     m_connections = new ConnectionManager(op, *m_units, m_variant, [this](const QString &host, int ms) {

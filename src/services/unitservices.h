@@ -15,6 +15,7 @@ class FactoryReset;
 class SetIp;
 class ConnectionManager;
 class DiscoveryCycle;
+class DiscoveryList;
 class OperationGate;
 class Operator;
 class Pinger;
@@ -40,6 +41,8 @@ public:
     UnitTable &units() { return *m_units; }
     ProtocolVariant &variant() { return m_variant; }
     DiscoveryCycle &cycle() { return *m_cycle; }
+    // The addresses a search goes to when "Use List" is on, and the paced scan.
+    DiscoveryList &discoveryList() { return *m_discoveryList; }
     ConnectionManager &connections() { return *m_connections; }
     CommandReplies &replies() { return *m_replies; }
     UnitCommands &commands() { return *m_commands; }
@@ -67,6 +70,7 @@ private:
     TBroadcast *m_transport;
     UnitTable *m_units;
     DiscoveryCycle *m_cycle;
+    DiscoveryList *m_discoveryList;
     OperationGate *m_gate;
     ConnectionManager *m_connections;
     CommandReplies *m_replies;

@@ -12,6 +12,7 @@
 #include "services/unitservices.h"
 #include "discovery/broadcast.h"
 #include "discovery/discoverycycle.h"
+#include "discovery/discoverylist.h"
 #include "discovery/ui/discoverpage.h"
 #include "discovery/ui/discoverygridmodel.h"
 #include "simrig.h"
@@ -40,6 +41,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QToolButton>
 #include <QMenu>
 #include <QSignalSpy>
@@ -170,6 +172,7 @@ private Q_SLOTS:
     void everyControlIsReachableByTab();
     void searchClosesTheOpenConnectionWithTheCloseCommand();
     void interfaceChoiceIsKeptAtOnce();
+    void discoveryListIsKeptAtClose();
 };
 
 namespace {
@@ -795,6 +798,39 @@ void TestMainWindow::searchClosesTheOpenConnectionWithTheCloseCommand()
     // Nothing is connected any more: the unit actions are off.
     QVERIFY(!f.window->disconnectButton()->isEnabled());
     QVERIFY(!f.window->rebootButton()->isEnabled());
+}
+
+void TestMainWindow::discoveryListIsKeptAtClose()
+{
+    // The user's data folder of the test mode, never the real one.
+    QStandardPaths::setTestModeEnabled(true);
+    const QString file = DiscoveryList::defaultFile();
+    QFile::remove(file);
+    {
+        // A list from --targets is this run's only.
+        Fixture f(QByteArray("[Options]\nUse List=1\n"), 1);
+        QVERIFY(f.window->close());
+        QVERIFY(!QFile::exists(file));
+    }
+    {
+        Fixture f(QByteArray("[Options]\nUse List=1\n"), 0);
+        f.window->services().discoveryList().setEntries({QStringLiteral("127.0.40.*"), QStringLiteral("127.0.41.2:9")});
+        QVERIFY(f.window->close());
+    }
+    QFile saved(file);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), QByteArray("127.0.40.*\r\n127.0.41.2:9\r\n"));
+    saved.close();
+    {
+        // Loaded again at start-up when asked to.
+        Fixture f(QByteArray("[Options]\nUse List=1\nLoadOnStart=1\n"), 0);
+        QCOMPARE(f.window->services().discoveryList().entries(),
+                 (QStringList{QStringLiteral("127.0.40.*"), QStringLiteral("127.0.41.2:9")}));
+        f.window->services().discoveryList().clear();
+        QVERIFY(f.window->close());
+    }
+    QFile::remove(file);
+    QStandardPaths::setTestModeEnabled(false);
 }
 
 void TestMainWindow::interfaceChoiceIsKeptAtOnce()

@@ -57,10 +57,15 @@ void TestStartOptions::modelColours()
 void TestStartOptions::demoOptions()
 {
     const StartOptions o = parseStartOptions({QStringLiteral("--settings"), QStringLiteral("/tmp/demo.ini"),
-                                              QStringLiteral("--targets"), QStringLiteral("127.0.0.2,nonsense,127.0.0.3")});
+                                              QStringLiteral("--targets"),
+                                              QStringLiteral("127.0.0.2,nonsense,127.0.0.3,127.0.40.*,127.0.41.2:9,127.0.41.9:2")});
     QCOMPARE(o.settingsPath, QStringLiteral("/tmp/demo.ini"));
-    QCOMPARE(o.targets, (QStringList{QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.3")}));
-    QCOMPARE(o.notes.size(), 1);
+    // List entries are taken; what expands to no address is noted and left out.
+    QCOMPARE(o.targets, (QStringList{QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.3"),
+                                     QStringLiteral("127.0.40.*"), QStringLiteral("127.0.41.2:9")}));
+    QCOMPARE(o.notes.size(), 2);
+    QVERIFY(o.notes.at(0).contains(QStringLiteral("nonsense")));
+    QVERIFY(o.notes.at(1).contains(QStringLiteral("127.0.41.9:2")));
 }
 
 void TestStartOptions::themes_data()

@@ -222,6 +222,22 @@ void TestCliTable::usageErrorsComeBeforeTheUnit_data()
     row("discover sort", l("discover", "--to", a, "--sort", "colour"), "unknown sort key 'colour'");
     row("discover local port", l("discover", "--to", a, "--local-port", "70000"), "--local-port must be 0..65535");
     row("discover target", l("discover", "--to", a, "--to", "127.0.41.300"), "Invalid IP address entered");
+    const QString badList = QStringLiteral(VORK_SOURCE_DIR "/tests/cli/lists/bad.txt");
+    row("discover entry", l("discover", "--to", "127.0.41.*5"), "Invalid IP address entered: '127.0.41.*5'");
+    row("discover entry after --to", l("discover", "--to", a, "127.0.41"), "Invalid IP address entered: '127.0.41'");
+    row("discover reversed range", l("discover", "--to", "127.0.41.250:5"), "127.0.41.250:5 is an invalid range");
+    row("discover range not numbers", l("discover", "--to", "127.0.41.x:5"), "127.0.41.x:5 is an invalid range");
+    row("discover argument without --to", l("discover", a), "unexpected argument");
+    row("discover pace", l("discover", "--to", a, "--scan", "--pace", "0"), "--pace must be 1..60000 ms");
+    row("discover pace without scan", l("discover", "--to", a, "--pace", "50"), "--pace goes with --scan");
+    row("discover scan without targets", l("discover", "--scan"), "--scan needs --to or --list");
+    row("discover list missing", l("discover", "--list", "/nonexistent/list.txt"), "no such file");
+    row("discover list bad line", l("discover", "--list", badList),
+        "line 2: nonsense is not an IP address, a wildcard or a range");
+    row("list check bad lines", l("list", "check", badList), "line 3: 127.0.48.250:5 is an invalid range");
+    row("list check repeat", l("list", "check", badList), "line 4: 127.0.48.* is already in the list");
+    row("list check no file", l("list", "check"), "usage: vork list check FILE");
+    row("list check folder", l("list", "check", "/"), "list check: /:");
     row("ping count", l("ping", "--count", "0", a), "--count must be 1..1000");
     row("ping interval", l("ping", "--interval", "-1", a), "--interval must be 0..60000 ms");
     row("set-ip mask", l("set-ip", mac, "127.0.41.9", "--mask", "255.255.255", "--to", a),

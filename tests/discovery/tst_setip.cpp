@@ -9,6 +9,7 @@
 #include "discovery/arpcache.h"
 #include "discovery/broadcast.h"
 #include "discovery/discoverycycle.h"
+#include "discovery/discoverylist.h"
 #include "discovery/factoryreset.h"
 #include "discovery/setip.h"
 #include "discovery/unicast.h"
@@ -53,7 +54,6 @@ struct Rig : test::SimRig
     {
         searchTargets(400);
         SetIp &s = services.setIp();
-        s.listTargets = [this] { return targets; };
         s.setTones(&tones);
         s.setTiming({50, 200, 1, 30, 5});
         // Every 127 address answers a ping: the in-use check is scripted unless a test wants it.
@@ -75,6 +75,12 @@ struct Rig : test::SimRig
 
     TOptions options;
     Tones tones;
+    // The list the address change goes to (a search sets it from targets again).
+    void setTargets(const QStringList &list)
+    {
+        targets = list;
+        services.discoveryList().setEntries(list);
+    }
     int muteDuringPing = -1;
 };
 
@@ -338,7 +344,7 @@ void TestSetIp::moveConfirmedByMac()
     u.mac = QStringLiteral("0050C2490A01");
     rig.fleet.add(u);
     QVERIFY(rig.start());
-    rig.targets = {QStringLiteral("127.0.73.10"), QStringLiteral("127.0.73.40")};
+    rig.setTargets({QStringLiteral("127.0.73.10"), QStringLiteral("127.0.73.40")});
     SetIp &s = rig.services.setIp();
     QSignalSpy progress(&s, &SetIp::progressChanged);
     QSignalSpy guide(&s, &SetIp::guideMeEnabled);
@@ -351,7 +357,11 @@ void TestSetIp::moveConfirmedByMac()
     const QString success = QStringLiteral("Successfully set IP to 127.0.73.40 on Vork Unit 0050C2490A01");
     QCOMPARE(rig.op.messageTexts(MessageKind::Information), QStringList{success});
     QVERIFY(rig.op.logged(success));
-    QCOMPARE(rig.op.logs.count(SetIp::sendingLine(QStringLiteral("127.0.73.40"), u.mac)), 2); // one per target
+    // Plain list entries log the address they go to; only an expanded entry names the change.
+    // Once for the request and once for the discovery after it.
+    QCOMPARE(rig.op.logs.count(QStringLiteral("BroadCasting to 127.0.73.10")), 2);
+    QCOMPARE(rig.op.logs.count(QStringLiteral("BroadCasting to 127.0.73.40")), 2);
+    QCOMPARE(rig.op.logs.count(SetIp::sendingLine(QStringLiteral("127.0.73.40"), u.mac)), 0);
     QCOMPARE(confirmedAt.size(), 1);
     QCOMPARE(confirmedAt.at(0).at(0).toString(), QStringLiteral("127.0.73.40"));
     // The unit heard exactly the documented bytes and now answers from its new address.
@@ -384,7 +394,7 @@ void TestSetIp::openConnectionsAreClosedFirst()
         rig.fleet.add(units.last());
     }
     QVERIFY(rig.start());
-    rig.targets = {QStringLiteral("127.0.73.60"), QStringLiteral("127.0.73.61")};
+    rig.setTargets({QStringLiteral("127.0.73.60"), QStringLiteral("127.0.73.61")});
     UnitTable &table = rig.services.units();
     for (int i = 0; i < 2; ++i) {
         const int k = table.enterAnnouncement(units.at(i).record(QDateTime::currentDateTime(), 0),
@@ -432,7 +442,7 @@ void TestSetIp::notConfirmed()
     u.mac = QStringLiteral("0050C2490B01");
     u.faults.ignoreSetIp = true;
     rig.fleet.add(u);
-    rig.targets = {QStringLiteral("127.0.73.11"), QStringLiteral("127.0.73.41")};
+    rig.setTargets({QStringLiteral("127.0.73.11"), QStringLiteral("127.0.73.41")});
     if (otherOnNewAddress) {
         sim::SimUnit other = sim::demoUnit(1, QHostAddress(QStringLiteral("127.0.73.41")));
         other.mac = QStringLiteral("0050C2490B02");
@@ -466,7 +476,7 @@ void TestSetIp::inUseAnswersPing()
     sim::SimUnit u = sim::demoUnit(0, QHostAddress(QStringLiteral("127.0.73.12")));
     rig.fleet.add(u);
     QVERIFY(rig.start());
-    rig.targets = {QStringLiteral("127.0.73.12")};
+    rig.setTargets({QStringLiteral("127.0.73.12")});
     IcmpPinger pinger(rig.op);
     if (!pinger.ping(QStringLiteral("127.0.73.42"), 500, false))
         QSKIP(qPrintable(QStringLiteral("ICMP echo not permitted here: ") + pinger.deniedReason()));
@@ -496,7 +506,7 @@ void TestSetIp::lateAnnouncementAfterFinishIsIgnored()
     u.faults.delayMs = 900; // answers after the window has ended
     rig.fleet.add(u);
     QVERIFY(rig.start());
-    rig.targets = {QStringLiteral("127.0.73.13")};
+    rig.setTargets({QStringLiteral("127.0.73.13")});
     SetIp &s = rig.services.setIp();
     QSignalSpy finished(&s, &SetIp::finished);
     QSignalSpy confirmedAt(&s, &SetIp::confirmedAt);
@@ -612,7 +622,7 @@ void TestSetIp::factoryResetUdp()
     QCOMPARE(finished.size(), 0);
     QVERIFY(rig.services.cycle().factoryResetPending());
     QVERIFY(rig.op.messageTexts(MessageKind::Information).isEmpty());
-    rig.targets = {QStringLiteral("127.0.74.11")};
+    rig.setTargets({QStringLiteral("127.0.74.11")});
     QVERIFY(rig.services.cycle().start());
     QTRY_VERIFY_WITH_TIMEOUT(!rig.services.cycle().factoryResetPending(), 3000);
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 3000);

@@ -3,6 +3,7 @@
 #include "connection/connectionmanager.h"
 #include "discovery/broadcast.h"
 #include "discovery/discoverycycle.h"
+#include "discovery/discoverylist.h"
 #include "fakepingers.h"
 #include "unit/announcement.h"
 
@@ -80,11 +81,9 @@ void SimRig::searchTargets(int timeOutMs)
     transport.setLocalPort(0);
     transport.setTimeOut(timeOutMs);
     services.cycle().setUseList(true);
-    services.cycle().sendToTargets = [this](const QByteArray &query) {
-        queries.append(query);
-        for (const QString &t : std::as_const(targets))
-            services.transport().sendTo(t, query);
-    };
+    // The discovery list holds targets as the test left them when a search starts.
+    QObject::connect(&services.cycle(), &DiscoveryCycle::started, &services,
+                     [this] { services.discoveryList().setEntries(targets); });
 }
 
 } // namespace vork::test

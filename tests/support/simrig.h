@@ -60,15 +60,14 @@ struct SimRig
     {
         return wait::until([&] { return op.logs.contains(line); }, ms);
     }
-    // Discovery on loopback: from 127.0.0.1, every query to each address of targets
-    // (recorded in queries), never to the broadcast address.
+    // Discovery on loopback: from 127.0.0.1, every query to each entry of targets (the
+    // discovery list at each search), never to the broadcast address.
     void searchTargets(int timeOutMs);
 
     RecordingOperator op;
     UnitServices services{op};
     SimUnits fleet;
     QStringList targets;
-    QList<QByteArray> queries;
 };
 
 } // namespace vork::test

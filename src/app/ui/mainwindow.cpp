@@ -26,7 +26,9 @@
 #include "discovery/unitcolumns.h"
 #include "discovery/setip.h"
 #include "discovery/factoryreset.h"
+#include "discovery/discoverylist.h"
 #include "discovery/ui/discoverpage.h"
+#include "discovery/ui/discoverylisttab.h"
 #include "discovery/ui/setiptab.h"
 #include "discovery/ui/discoverygrid.h"
 #include "discovery/ui/discoverygridmodel.h"
@@ -45,6 +47,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QUrl>
@@ -94,7 +97,6 @@ MainWindow::MainWindow(const StartOptions &start, const QString &programDir, QWi
         m_op->error(QStringLiteral("No Network Interfaces detected!"));
 
     m_targets = start.targets;
-    cycle().sendToTargets = [this](const QByteArray &query) { sendToTargets(query); };
 
     m_pageRules = std::make_unique<PageRules>(*m_services);
     for (const ModuleRow &row : moduleRows()) {
@@ -193,8 +195,13 @@ void MainWindow::buildPages()
     discoverTabs->setRequest([this](int, int) { return !m_pageRules->anyHeld(); });
     m_discoverTabs = discoverTabs;
     m_discoverTab = m_discoverTabs->widget(0);
-    m_listTab = notBuiltPage(m_discoverTabs);
+    auto *listTab = new DiscoveryListTab(*m_op, m_services->discoveryList(), units(), m_settings, m_discoverTabs);
+    m_listTab = listTab;
     m_discoverTabs->addTab(m_listTab, QStringLiteral("Discover List "));
+    connect(&m_services->discoveryList(), &DiscoveryList::emptySearched, this, [this, listTab] {
+        m_discoverTabs->setCurrentWidget(m_listTab);
+        listTab->focusFirstBox();
+    });
     auto *manual = new ManualTelnetPage(*m_telnetLogin, *m_pingTool, m_discoverTabs);
     m_manualTab = manual;
     m_discoverTabs->addTab(manual, QStringLiteral("Manual "));
@@ -202,7 +209,6 @@ void MainWindow::buildPages()
             [this](const QString &address) { m_services->connectAndReboot().run(address); });
     SetIp &setIp = m_services->setIp();
     setIp.setTones(m_tones.get());
-    setIp.listTargets = [this] { return m_targets; };
     m_discoverTabs->addTab(new SetIpTab(setIp, m_services->factoryReset(), m_discoverTabs),
                            QStringLiteral("Set IP Address "));
     connect(&setIp, &SetIp::showDiscoverTab, this, [this] { m_discoverTabs->setCurrentWidget(m_discoverTab); });
@@ -588,6 +594,17 @@ void MainWindow::applySettings(const StartOptions &start)
     transport().setTimeOut(m_settings.wait);
     m_discoverPage->markTransportChoices();
 
+    // The stored list, unless the command line names this run's list; a list that cannot be read
+    // clears the start-up mark.
+    DiscoveryList &list = m_services->discoveryList();
+    if (m_settings.loadOnStart && m_targets.isEmpty()
+        && !list.load(DiscoveryList::resolve(m_settings.loadOnStartFile))) {
+        m_settings.loadOnStart = false;
+        m_settings.options.LoadListOnStart = false;
+        qobject_cast<DiscoveryListTab *>(m_listTab)->loadOnStartAction()->setChecked(false);
+    }
+    if (!m_targets.isEmpty())
+        list.setEntries(m_targets);
     // Addresses named on the command line are this run's search, whatever the stored toggle says;
     // the stored choice stays as it was unless the operator changes it.
     const bool storedUseList = m_settings.useList;
@@ -614,8 +631,15 @@ void MainWindow::setUseList(bool on, bool write)
     cycle().setUseList(on);
     m_discoverPage->setUseList(on);
     m_discoverTabs->setTabVisible(m_discoverTabs->indexOf(m_listTab), on);
-    if (write)
+    if (write) {
+        m_tones->play(Tone::Button);
         m_settingsFile->writeNow(&Settings::useList, on);
+        // Nothing to search yet: the list's tab, ready for the first entry.
+        if (on && m_services->discoveryList().isEmpty()) {
+            m_discoverTabs->setCurrentWidget(m_listTab);
+            qobject_cast<DiscoveryListTab *>(m_listTab)->focusFirstBox();
+        }
+    }
 }
 
 void MainWindow::setBeep(bool on, bool write)
@@ -629,19 +653,6 @@ void MainWindow::setBeep(bool on, bool write)
     }
     if (write)
         m_settingsFile->writeNow(&Settings::beep, on);
-}
-
-void MainWindow::sendToTargets(const QByteArray &query)
-{
-    // Until the discovery list is built, the targets come from the command line.
-    if (m_targets.isEmpty()) {
-        m_op->log(QStringLiteral("No addresses to search: the discovery list is empty"));
-        QTimer::singleShot(0, &cycle(), &DiscoveryCycle::windowEnded);
-        return;
-    }
-    for (const QString &t : std::as_const(m_targets)) {
-        transport().sendTo(t, query);
-    }
 }
 
 void MainWindow::showEvent(QShowEvent *event)
@@ -717,6 +728,8 @@ void MainWindow::discoverTabChanged(int index)
 {
     // The automatic update keeps its selection through a rediscovery and a disconnect.
     QWidget *tab = m_discoverTabs->widget(index);
+    if (tab == m_listTab)
+        qobject_cast<DiscoveryListTab *>(m_listTab)->focusFirstBox();
     if (tab == m_manualTab)
         m_telnetLogin->setLastConnectedIP(m_services->connections().lastConnectedIP());
     const bool autoUpdate = tab == m_autoUpdateTab;
@@ -758,6 +771,10 @@ void MainWindow::closeEvent(QCloseEvent *event)
     m_op->setBusy(true);
     m_services->connections().closeCurrent();
     m_settingsFile->writeAtExit(collectExitSettings());
+    // The operator's list is kept for the next run; a list from --targets belongs to this run only.
+    if (m_targets.isEmpty() && !m_services->discoveryList().isEmpty()
+        && QDir().mkpath(DiscoveryList::dataFolder()))
+        m_services->discoveryList().save(DiscoveryList::defaultFile(), false);
     m_op->setBusy(false);
     m_log->close();
     event->accept();

@@ -121,7 +121,6 @@ private:
     void setLogUnread(bool unread);
     void buildShortcuts();
     void shortcutUsed(int action, int page);
-    void sendToTargets(const QByteArray &query);
     void updateUnitActions();
     void pageChanged(int index);
     void discoverTabChanged(int index);

@@ -5,6 +5,7 @@
 #include "core/ui/pagecontrol.h"
 #include "discovery/broadcast.h"
 #include "discovery/discoverycycle.h"
+#include "discovery/discoverylist.h"
 #include "discovery/ui/discoverygrid.h"
 #include "discovery/ui/discoverygridmodel.h"
 #include "unit/unitsort.h"
@@ -149,6 +150,14 @@ DiscoverPage::DiscoverPage(Operator &op, TBroadcast &transport, UnitTable &units
     connect(m_verify, &QPushButton::clicked, this, &DiscoverPage::verifyRequested);
     connect(&cycle, &DiscoveryCycle::started, this, &DiscoverPage::collectingStarted);
     connect(&cycle, &DiscoveryCycle::windowFinished, this, &DiscoverPage::windowFinished);
+    // A list send or paced scan keeps the animation going until its last address.
+    if (DiscoveryList *list = cycle.targets()) {
+        connect(list, &DiscoveryList::animationStarted, this, [this] {
+            m_animation->show();
+            m_discovering->show();
+        });
+        connect(list, &DiscoveryList::animationStopped, this, [this] { windowFinished(true); });
+    }
     connect(&cycle, &DiscoveryCycle::verifyEnabled, this, [this](bool on) {
         m_verifyWanted = on;
         updateVerify();

@@ -154,7 +154,8 @@ void TestKeyboard::shortcutsAreWrittenDown()
     for (const QString &wanted : {QStringLiteral("F5=Search for units (on the DISCOVER page)"),
                                   QStringLiteral("Ctrl+2=The MONITOR page"), QStringLiteral("Ctrl+7=The HELP page"),
                                   QStringLiteral("Ctrl+L=Show or hide the status window"),
-                                  QStringLiteral("F1=The HELP page"), QStringLiteral("Ctrl+Q=Close the program")})
+                                  QStringLiteral("Ctrl+Shift+Tab=Previous page"), QStringLiteral("F1=The HELP page"),
+                                  QStringLiteral("Ctrl+Q=Close the program")})
         QVERIFY2(keys.contains(wanted), qPrintable(wanted + QStringLiteral(" not in ") + keys.join(QLatin1Char('|'))));
     // And on the controls themselves.
     QCOMPARE(rig.window->discoverPage()->searchButton()->toolTip(), QStringLiteral("Search for units (F5)"));

@@ -12,7 +12,7 @@ std::vector<ShortcutRow> shortcutRows(int pageCount)
         rows.push_back({ShortcutRow::Page, QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)),
                         QStringLiteral("Page %1").arg(i + 1), i});
     rows.push_back({ShortcutRow::NextPage, QKeySequence(Qt::CTRL | Qt::Key_Tab), QStringLiteral("Next page")});
-    rows.push_back({ShortcutRow::PreviousPage, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+    rows.push_back({ShortcutRow::PreviousPage, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
                     QStringLiteral("Previous page")});
     rows.push_back({ShortcutRow::Log, QKeySequence(Qt::CTRL | Qt::Key_L), QStringLiteral("Show or hide the status window")});
     rows.push_back({ShortcutRow::Help, QKeySequence(Qt::Key_F1), QStringLiteral("The HELP page")});

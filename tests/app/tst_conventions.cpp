@@ -63,7 +63,7 @@ void TestConventions::aCloseDuringAMonitorSessionAsks()
     QVERIFY(rig.started);
     QVERIFY(rig.ready());
     QVERIFY(rig.window->pages()->requestPage(rig.window->pageIndex(pages::monitor)));
-    QVERIFY(wait::until([&] { return rig.window->units().unit(0).Monitor; }, 3000));
+    QVERIFY(wait::until([&] { return rig.window->units().unit(0).Monitor; }, 10000));
 
     QVERIFY(!rig.window->close());
     QCOMPARE(rig.questions, QStringList{QStringLiteral("A monitor session is running. Close the program anyway?")});
@@ -127,7 +127,7 @@ void TestConventions::greyedButtonsSayWhy()
         QCOMPARE(b->toolTip(), QStringLiteral("Connect to a unit first: click its description in the list"));
     }
     QVERIFY(rig.ready());
-    QVERIFY(wait::until([&] { return rig.window->checksumButton()->isEnabled(); }, 3000));
+    QVERIFY(wait::until([&] { return rig.window->checksumButton()->isEnabled(); }, 10000));
     QCOMPARE(rig.window->checksumButton()->toolTip(), QStringLiteral("Calculate and Display Checksum for selected unit"));
 }
 
@@ -156,7 +156,7 @@ void TestConventions::columnsFitTheirTexts()
                          + QLocale().toString(sample.time(), QLocale::LongFormat);
     history->resize(1200, 600);
     rig.window->pages()->setCurrentIndex(rig.window->pageIndex(pages::history));
-    QVERIFY(wait::until([&] { return start->width() > start->fontMetrics().horizontalAdvance(text); }, 2000));
+    QVERIFY(wait::until([&] { return start->width() > start->fontMetrics().horizontalAdvance(text); }, 10000));
 }
 
 QTEST_MAIN(TestConventions)

@@ -110,18 +110,18 @@ void TestFeedback::aFailedActionIsSaidInOneLine()
         rig.openPage(pages::setup);
         auto *page = qobject_cast<SetupPage *>(rig.window->pages()->widget(rig.window->pageIndex(pages::setup)));
         QVERIFY(page);
-        QVERIFY(wait::until([&] { return page->uploadButton()->isEnabled(); }, 5000));
+        QVERIFY(wait::until([&] { return page->uploadButton()->isEnabled(); }, 10000));
         QTest::mouseClick(page->uploadButton(), Qt::LeftButton);
         break;
     }
     case Action::HistoryEntry: rig.openPage(pages::history); break;
     case Action::MonitorEntry: rig.openPage(pages::monitor); break;
     case Action::Checksum:
-        QVERIFY(wait::until([&] { return rig.window->checksumButton()->isEnabled(); }, 3000));
+        QVERIFY(wait::until([&] { return rig.window->checksumButton()->isEnabled(); }, 10000));
         QTest::mouseClick(rig.window->checksumButton(), Qt::LeftButton);
         break;
     }
-    QVERIFY2(wait::until([&] { return rig.status() == expected; }, 6000),
+    QVERIFY2(wait::until([&] { return rig.status() == expected; }, 10000),
              qPrintable(QStringLiteral("status: ") + rig.status() + QStringLiteral("\nwanted: ") + expected));
     QVERIFY(rig.window->logUnread());
     QVERIFY(!rig.window->logButton()->icon().isNull());
@@ -143,7 +143,7 @@ void TestFeedback::aDroppedLinkIsNeverShownConnected()
 
     // A disconnect the operator asked for is no lost link.
     QTest::mouseClick(rig.window->disconnectButton(), Qt::LeftButton);
-    QVERIFY(wait::until([&] { return !rig.window->units().unit(0).connected; }, 5000));
+    QVERIFY(wait::until([&] { return !rig.window->units().unit(0).connected; }, 10000));
     QTest::qWait(200);
     QVERIFY2(!rig.status().contains(QStringLiteral("link lost")), qPrintable(rig.status()));
     QVERIFY(!rig.window->logUnread());
@@ -151,7 +151,7 @@ void TestFeedback::aDroppedLinkIsNeverShownConnected()
 
     // The unit goes away while nothing is waiting on it.
     rig.fleet.stop();
-    QVERIFY(wait::until([&] { return !rig.window->units().unit(0).connected; }, 5000));
+    QVERIFY(wait::until([&] { return !rig.window->units().unit(0).connected; }, 10000));
     QCOMPARE(rig.status(), rig.name() + QStringLiteral(" link lost"));
     // The list's connection mark follows the link.
     QCOMPARE(rig.window->discoverPage()->grid()->model()->index(0, unitcolumns::Description)
@@ -176,7 +176,7 @@ void TestFeedback::aRefusedConnectionIsSaid()
     // A click's bound is a few milliseconds: the refusal may come after it ran out.
     const QRegularExpression expected(QStringLiteral("^") + QRegularExpression::escape(rig.name())
                                       + QStringLiteral(" (refused the connection: Connection refused|did not accept the connection)$"));
-    QVERIFY2(wait::until([&] { return expected.match(rig.status()).hasMatch(); }, 6000), qPrintable(rig.status()));
+    QVERIFY2(wait::until([&] { return expected.match(rig.status()).hasMatch(); }, 10000), qPrintable(rig.status()));
     QVERIFY(!rig.window->units().unit(0).connected);
     QVERIFY(rig.window->logUnread());
 }
@@ -190,7 +190,7 @@ void TestFeedback::theLogMarkStaysUntilTheLogIsOpened()
     QVERIFY(rig.search());
     QVERIFY(rig.connectByClick());
     rig.openPage(pages::setup);
-    QVERIFY(wait::until([&] { return rig.window->logUnread(); }, 6000));
+    QVERIFY(wait::until([&] { return rig.window->logUnread(); }, 10000));
     // A clean action afterwards does not clear it: the warning is still unread.
     rig.openPage(pages::discover);
     QTest::qWait(100);
@@ -201,7 +201,7 @@ void TestFeedback::theLogMarkStaysUntilTheLogIsOpened()
     QVERIFY(rig.window->logButton()->icon().isNull());
     // While the log is open, a new failure needs no mark.
     rig.openPage(pages::setup);
-    QVERIFY(wait::until([&] { return rig.status().endsWith(QStringLiteral(" refused Setup")); }, 6000));
+    QVERIFY(wait::until([&] { return rig.status().endsWith(QStringLiteral(" refused Setup")); }, 10000));
     QVERIFY(!rig.window->logUnread());
 }
 

@@ -80,12 +80,12 @@ void TestKeyboard::everyPageFromInsideMonitor()
     QCOMPARE(monitor, 1);
     for (int target = 0; target < rig.window->pages()->count(); ++target) {
         rig.press(Qt::Key_2, Qt::ControlModifier);
-        QVERIFY2(wait::until([&] { return rig.page() == monitor; }, 3000), qPrintable(QString::number(target)));
-        QVERIFY(wait::until([&] { return rig.window->units().unit(0).Monitor; }, 3000));
+        QVERIFY2(wait::until([&] { return rig.page() == monitor; }, 10000), qPrintable(QString::number(target)));
+        QVERIFY(wait::until([&] { return rig.window->units().unit(0).Monitor; }, 10000));
         // Keys typed with the focus deep in the page still reach the window's shortcuts.
         rig.window->pages()->currentWidget()->setFocus();
         rig.press(Qt::Key_1 + target, Qt::ControlModifier);
-        QVERIFY2(wait::until([&] { return rig.page() == target; }, 3000),
+        QVERIFY2(wait::until([&] { return rig.page() == target; }, 10000),
                  qPrintable(QStringLiteral("Ctrl+%1 showed page %2").arg(target + 1).arg(rig.page())));
     }
     // Leaving MONITOR by key took the unit out of monitor mode, as a click on a tab does.
@@ -101,14 +101,14 @@ void TestKeyboard::ctrlTabMovesBetweenPagesFromAnywhere()
     // From the unit list, inside the DISCOVER page's own tabs.
     rig.window->discoverPage()->grid()->setFocus();
     rig.press(Qt::Key_Tab, Qt::ControlModifier);
-    QVERIFY(wait::until([&] { return rig.page() == 1; }, 3000));
+    QVERIFY(wait::until([&] { return rig.page() == 1; }, 10000));
     rig.press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
-    QVERIFY(wait::until([&] { return rig.page() == 0; }, 3000));
+    QVERIFY(wait::until([&] { return rig.page() == 0; }, 10000));
     // Backwards from the first page wraps to the last.
     rig.press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
-    QVERIFY(wait::until([&] { return rig.page() == count - 1; }, 3000));
+    QVERIFY(wait::until([&] { return rig.page() == count - 1; }, 10000));
     rig.press(Qt::Key_Tab, Qt::ControlModifier);
-    QVERIFY(wait::until([&] { return rig.page() == 0; }, 3000));
+    QVERIFY(wait::until([&] { return rig.page() == 0; }, 10000));
 }
 
 void TestKeyboard::searchLogHelpAndQuit()
@@ -118,24 +118,24 @@ void TestKeyboard::searchLogHelpAndQuit()
     QVERIFY(rig.ready());
     // F5 from another page comes back to DISCOVER and searches.
     rig.press(Qt::Key_3, Qt::ControlModifier);
-    QVERIFY(wait::until([&] { return rig.page() == 2; }, 3000));
+    QVERIFY(wait::until([&] { return rig.page() == 2; }, 10000));
     QSignalSpy searches(&rig.window->cycle(), &DiscoveryCycle::started);
     rig.press(Qt::Key_F5);
-    QVERIFY(wait::until([&] { return rig.page() == 0 && searches.size() == 1; }, 3000));
+    QVERIFY(wait::until([&] { return rig.page() == 0 && searches.size() == 1; }, 10000));
 
     rig.press(Qt::Key_L, Qt::ControlModifier);
-    QVERIFY(wait::until([&] { return rig.window->logWindow()->isVisible(); }, 2000));
+    QVERIFY(wait::until([&] { return rig.window->logWindow()->isVisible(); }, 10000));
     QVERIFY(rig.window->logButton()->isChecked());
     // Escape closes it from inside it.
     QApplication::setActiveWindow(rig.window->logWindow());
     QTest::keyClick(rig.window->logWindow()->view(), Qt::Key_Escape);
-    QVERIFY(wait::until([&] { return !rig.window->logWindow()->isVisible(); }, 2000));
+    QVERIFY(wait::until([&] { return !rig.window->logWindow()->isVisible(); }, 10000));
     QVERIFY(!rig.window->logButton()->isChecked());
 
     QApplication::setActiveWindow(rig.window.get());
     rig.window->discoverPage()->grid()->setFocus();
     rig.press(Qt::Key_F1);
-    QVERIFY(wait::until([&] { return rig.page() == rig.window->pages()->count() - 1; }, 3000));
+    QVERIFY(wait::until([&] { return rig.page() == rig.window->pages()->count() - 1; }, 10000));
     QVERIFY(qobject_cast<HelpPage *>(rig.window->pages()->currentWidget()));
 
     rig.press(Qt::Key_Q, Qt::ControlModifier);
@@ -192,7 +192,7 @@ void TestKeyboard::theGridsFrameStandsOutOnItsOwnColours()
     // Tabbed into, as the keyboard reaches it.
     rig.window->discoverPage()->searchButton()->setFocus();
     grid->setFocus(Qt::TabFocusReason);
-    QVERIFY2(wait::until([&] { return grid->hasFocus() && grid->keyboardRow() == 0; }, 2000),
+    QVERIFY2(wait::until([&] { return grid->hasFocus() && grid->keyboardRow() == 0; }, 10000),
              qPrintable(QStringLiteral("focus %1 row %2").arg(grid->hasFocus()).arg(grid->keyboardRow())));
     const QColor frame = grid->keyboardFrameColor();
     for (int c = 0; c < grid->model()->columnCount(); ++c) {

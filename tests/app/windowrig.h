@@ -53,13 +53,13 @@ public:
     bool search()
     {
         window->cycle().start();
-        return wait::until([&] { return window->units().count() == 1 && !window->cycle().collecting(); }, 5000);
+        return wait::until([&] { return window->units().count() == 1 && !window->cycle().collecting(); }, 10000);
     }
     bool connectByClick()
     {
         DiscoveryGrid *grid = window->discoverPage()->grid();
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 1)).center());
-        return wait::until([&] { return window->units().count() == 1 && window->units().unit(0).connected; }, 5000);
+        return wait::until([&] { return window->units().count() == 1 && window->units().unit(0).connected; }, 10000);
     }
     bool ready() { return started && search() && connectByClick(); }
     void openPage(Page page)

@@ -125,9 +125,9 @@ void TestFeedback::aFailedActionIsSaidInOneLine()
              qPrintable(QStringLiteral("status: ") + rig.status() + QStringLiteral("\nwanted: ") + expected));
     QVERIFY(rig.window->logUnread());
     QVERIFY(!rig.window->logButton()->icon().isNull());
-    QVERIFY(rig.window->op().logLines().last().startsWith(expected)
-            || std::any_of(rig.window->op().logLines().begin(), rig.window->op().logLines().end(),
-                           [&](const QString &l) { return l.startsWith(expected + QStringLiteral("  ")); }));
+    // The same line is in the log, with its time of day.
+    const QStringList &log = rig.window->op().logLines();
+    QVERIFY(std::any_of(log.begin(), log.end(), [&](const QString &l) { return l.startsWith(expected + QStringLiteral("  ")); }));
 }
 
 void TestFeedback::aDroppedLinkIsNeverShownConnected()

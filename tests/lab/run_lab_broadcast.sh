@@ -11,35 +11,10 @@ TEST=${3:?tst_lab_broadcast}
 VORK=${4:?vork}
 UNITS=3
 
-skip() { echo "SKIP: $*"; exit 77; }
-
-[[ $(id -u) -eq 0 ]] || skip "needs root to make network namespaces"
-command -v ip >/dev/null || skip "iproute2 (ip) is not installed"
-probe="vkprobe$$"
-if ! err=$(ip netns add "$probe" 2>&1); then
-    skip "ip netns does not work here: $err"
-fi
-ip netns del "$probe"
-
+# shellcheck source=labcommon.sh
+source "$(dirname "$0")/labcommon.sh"
 PREFIX="vkl$$"
-LOGDIR=$(mktemp -d)
-SIM_PIDS=()
-
-cleanup() {
-    local pid
-    for pid in "${SIM_PIDS[@]}"; do
-        kill -TERM "$pid" 2>/dev/null || true
-    done
-    for pid in "${SIM_PIDS[@]}"; do
-        wait "$pid" 2>/dev/null || true
-    done
-    bash "$NETLAB" down --prefix "$PREFIX" >/dev/null 2>&1 || true
-    rm -rf "$LOGDIR"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
-
-bash "$NETLAB" up --prefix "$PREFIX" --units "$UNITS" || { echo "FAIL: netlab up"; exit 1; }
+lab_up "$PREFIX" "$UNITS"
 
 expected=()
 for ((k = 1; k <= UNITS; k++)); do

@@ -13,35 +13,10 @@ HALF=10
 UTIL=10.231.0.1
 OTHER=10.231.1 # the second subnet: units HALF+1..UNITS
 
-skip() { echo "SKIP: $*"; exit 77; }
-
-[[ $(id -u) -eq 0 ]] || skip "needs root to make network namespaces"
-command -v ip >/dev/null || skip "iproute2 (ip) is not installed"
-probe="vkprobe$$"
-if ! err=$(ip netns add "$probe" 2>&1); then
-    skip "ip netns does not work here: $err"
-fi
-ip netns del "$probe"
-
+# shellcheck source=labcommon.sh
+source "$(dirname "$0")/labcommon.sh"
 PREFIX="vkt$$"
-LOGDIR=$(mktemp -d)
-SIM_PIDS=()
-
-cleanup() {
-    local pid
-    for pid in "${SIM_PIDS[@]}"; do
-        kill -TERM "$pid" 2>/dev/null || true
-    done
-    for pid in "${SIM_PIDS[@]}"; do
-        wait "$pid" 2>/dev/null || true
-    done
-    bash "$NETLAB" down --prefix "$PREFIX" >/dev/null 2>&1 || true
-    rm -rf "$LOGDIR"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
-
-bash "$NETLAB" up --prefix "$PREFIX" --units "$UNITS" || { echo "FAIL: netlab up"; exit 1; }
+lab_up "$PREFIX" "$UNITS"
 
 # The second half moves to a subnet of its own; the utility reaches it on the same link.
 ip -n "$PREFIX-util" addr add "$OTHER.1/24" dev eth0 || { echo "FAIL: second subnet"; exit 1; }

@@ -12,36 +12,11 @@ SIM=${2:?vork-sim}
 VORK=${3:?vork}
 UNITS=3
 
-skip() { echo "SKIP: $*"; exit 77; }
-
-[[ $(id -u) -eq 0 ]] || skip "needs root to make network namespaces"
-command -v ip >/dev/null || skip "iproute2 (ip) is not installed"
-probe="vksp$$"
-if ! err=$(ip netns add "$probe" 2>&1); then
-    skip "ip netns does not work here: $err"
-fi
-ip netns del "$probe"
-
-PREFIX="vks$$"
-LOGDIR=$(mktemp -d)
-SIM_PIDS=()
+# shellcheck source=labcommon.sh
+source "$(dirname "$0")/labcommon.sh"
 UTIL=10.231.0.1
-
-cleanup() {
-    local pid
-    for pid in "${SIM_PIDS[@]}"; do
-        kill -TERM "$pid" 2>/dev/null || true
-    done
-    for pid in "${SIM_PIDS[@]}"; do
-        wait "$pid" 2>/dev/null || true
-    done
-    bash "$NETLAB" down --prefix "$PREFIX" >/dev/null 2>&1 || true
-    rm -rf "$LOGDIR"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
-
-bash "$NETLAB" up --prefix "$PREFIX" --units "$UNITS" || { echo "FAIL: netlab up"; exit 1; }
+PREFIX="vks$$"
+lab_up "$PREFIX" "$UNITS"
 
 rc=0
 fail() { echo "FAIL: $*"; rc=1; }

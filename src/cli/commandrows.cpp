@@ -530,6 +530,31 @@ QList<CommandRow> buildRows()
         historyGetValidate,
         historyGet});
     rows.append(CommandRow{
+        {QStringLiteral("history"), QStringLiteral("export")},
+        QStringLiteral("history"),
+        QStringLiteral("--out FILE.csv ADDRESS"),
+        QStringLiteral("retrieve a unit's history and write it as a history export file (--kinds, --count)"),
+        QStringLiteral(
+            "Asks the unit for its setup, retrieves its history records (all it holds, up to 32767, unless\n"
+            "--count says fewer) and writes the history export file: the configuration block (password\n"
+            "bytes as zeros), the unit block, the header, a line of empty fields and one line per record,\n"
+            "lines ending in CR LF. The file is written whole or not at all. When the retrieval falls short\n"
+            "or the setup did not come, the records that came are still written and stderr says what is\n"
+            "missing (exit status 1)."),
+        {QCommandLineOption(QStringLiteral("out"), QStringLiteral("The file to write."), QStringLiteral("FILE.csv")),
+         QCommandLineOption(QStringLiteral("json"), QStringLiteral("One JSON object describing the file written.")),
+         QCommandLineOption(QStringLiteral("count"), QStringLiteral("Records to retrieve, 1-32768 (default 32767)."),
+                            QStringLiteral("N"), QString::number(HistoryRetrieval::bufferSize - 1)),
+         QCommandLineOption(
+             QStringLiteral("kinds"),
+             QStringLiteral("Record kinds, comma-separated: errors,labels,diagnostics,alarms (default all)."),
+             QStringLiteral("LIST"))},
+        {{QStringLiteral("ADDRESS"), QStringLiteral("The unit's IPv4 address.")}},
+        NeedsUnit | NeedsTcp,
+        true,
+        historyExportValidate,
+        historyExport});
+    rows.append(CommandRow{
         {QStringLiteral("flash")},
         QStringLiteral("flash"),
         QStringLiteral("FILE ADDRESS..."),

@@ -72,6 +72,8 @@ int setupDiff(const CommandCall &call);
 int setupDiffValidate(const CommandCall &call);
 // "vork history get": args after the word get.
 int historyGet(const CommandCall &call);
+int historyExportValidate(const CommandCall &call);
+int historyExport(const CommandCall &call);
 int historyGetValidate(const CommandCall &call);
 // "vork flash FILE ADDRESS...": an image to units, each checked first.
 int flash(const CommandCall &call);

@@ -9,11 +9,15 @@
 #include "connection/connectionmanager.h"
 #include "core/boundedwait.h"
 #include "core/closesignals.h"
+#include "core/filesave.h"
+#include "history/historyexport.h"
 #include "history/historymode.h"
 #include "history/historyretrieval.h"
+#include "setup/setupexport.h"
 #include "unit/records.h"
 #include "unit/unitrules.h"
 
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextStream>
@@ -26,7 +30,8 @@ namespace vork::cli {
 
 namespace {
 
-const QString name = QStringLiteral("history get");
+const QString getName = QStringLiteral("history get");
+const QString exportName = QStringLiteral("history export");
 // However a unit trickles its records, the command ends: past this it is aborted.
 constexpr int overallBoundMs = 10 * 60 * 1000;
 constexpr int progressWidth = 30;
@@ -63,8 +68,11 @@ void drawProgress(QTextStream &err, int value, int maximum)
     err.flush();
 }
 
-int body(UnitSession &s, HistoryRetrieval &r, bool json)
+enum class Output { Lines, Json, None };
+
+int body(UnitSession &s, HistoryRetrieval &r, Output output, const QString &name)
 {
+    const bool json = output == Output::Json;
     QTextStream out(stdout);
     QTextStream err(stderr);
     const bool bar = isatty(STDERR_FILENO) == 1;
@@ -73,7 +81,7 @@ int body(UnitSession &s, HistoryRetrieval &r, bool json)
     int printed = 0;
     QObject scope; // what this body listens to ends with it
     QObject::connect(&r, &HistoryRetrieval::recordsAdded, &scope, [&](int first, int count) {
-        for (int i = first; i < first + count; ++i) {
+        for (int i = first; output != Output::None && i < first + count; ++i) {
             const DataPack &p = r.view().at(std::size_t(i));
             if (json) {
                 QJsonObject o = eventJson(p, DataPack::size, version, AlarmDetailReading::Standard);
@@ -206,11 +214,11 @@ int historyGet(const CommandCall &call)
             r.setKinds(chosen);
             r.setStartDate(start);
             if (readerNumber >= 0 && !r.chooseReader(s.unit(), readerNumber)) {
-                QTextStream(stderr) << "vork " << name << ": Vork Unit " << s.address << " has no reader "
+                QTextStream(stderr) << "vork " << getName << ": Vork Unit " << s.address << " has no reader "
                                     << readerNumber << '\n';
                 status = exitFailed;
             } else {
-                status = body(s, r, call.isSet("json"));
+                status = body(s, r, call.isSet("json") ? Output::Json : Output::Lines, getName);
             }
             // Out of history mode again; its failure counts only when nothing failed before.
             if (s.unit().connected && !r.historyModeLeft()) {
@@ -219,6 +227,85 @@ int historyGet(const CommandCall &call)
                     status = s.ackFailed(quit, QStringLiteral("the history quit"));
             }
         }
+        return status;
+    });
+}
+
+int historyExportValidate(const CommandCall &call)
+{
+    if (call.args.size() != 1) {
+        QTextStream(stderr) << "usage: vork history export [options] --out FILE.csv ADDRESS (vork history export --help)\n";
+        return exitUsage;
+    }
+    if (!call.isSet("out") || call.value("out").isEmpty())
+        return call.usage(QStringLiteral("--out FILE.csv is needed"));
+    if (!call.number("count", 1, HistoryRetrieval::bufferSize))
+        return exitUsage;
+    HistoryKinds chosen;
+    if (call.isSet("kinds") && !parseKinds(call.value("kinds"), chosen))
+        return call.usage(QStringLiteral("--kinds takes errors,labels,diagnostics,alarms (one or more, comma-separated)"));
+    return call.unitAddress(call.args.first());
+}
+
+int historyExport(const CommandCall &call)
+{
+    const int wanted = call.value("count").toInt();
+    HistoryKinds chosen;
+    if (call.isSet("kinds"))
+        parseKinds(call.value("kinds"), chosen);
+    const QString path = call.value("out");
+    const bool json = call.isSet("json");
+
+    return onUnit(call, call.args.first(), true, {}, [&](UnitSession &s) {
+        QTextStream err(stderr);
+        // The configuration first, at command level: the unit takes 'U' only in setup mode.
+        const setupexport::Configuration configuration =
+            setupexport::forExport(s.services, [&s]() -> udppack * { return &s.unit(); }, nullptr);
+        if (!configuration.fresh)
+            err << "vork " << exportName << ": " << setupexport::failedText() << " from Vork Unit " << s.address
+                << "; the file's configuration block is the last one received (zeros when none came)\n";
+
+        int status = exitOk;
+        HistoryMode mode(s.services);
+        HistoryRetrieval r(s.services);
+        r.setWanted(wanted);
+        r.setKinds(chosen);
+        if (const AckResult a = mode.enterOn(s.unit()); a != AckResult::Ack)
+            return s.ackFailed(a, QStringLiteral("the history command (H)"));
+        status = body(s, r, Output::None, exportName);
+        if (s.unit().connected && !r.historyModeLeft()) {
+            const AckResult quit = mode.leaveOn(s.unit());
+            if (quit != AckResult::Ack && status == exitOk)
+                status = s.ackFailed(quit, QStringLiteral("the history quit"));
+        }
+
+        // What came is written even when the retrieval fell short: the exit status says so.
+        HistoryCellContext context;
+        context.versionNumber = versionNumber(s.unit().ver);
+        context.exporting = true;
+        const QByteArray bytes =
+            historyexport::historyFile(configuration.block, s.unit(), r.view(), context, historyHeaderCells(true));
+        QString why;
+        if (!saveWhole(path, bytes, why)) {
+            err << "vork " << exportName << ": " << failedToWriteText(path) << ": " << why << '\n';
+            return exitLocal;
+        }
+        QTextStream out(stdout);
+        if (json) {
+            QJsonObject o;
+            o.insert(QStringLiteral("file"), QDir::toNativeSeparators(path));
+            o.insert(QStringLiteral("unit"), s.address);
+            o.insert(QStringLiteral("records"), r.viewCount());
+            o.insert(QStringLiteral("wanted"), r.wanted());
+            o.insert(QStringLiteral("complete"), status == exitOk);
+            o.insert(QStringLiteral("configurationFresh"), configuration.fresh);
+            out << jsonText(QJsonDocument(o)) << '\n';
+        } else {
+            out << r.viewCount() << " records of Vork Unit " << s.address << " written to "
+                << QDir::toNativeSeparators(path) << '\n';
+        }
+        if (status == exitOk && !configuration.fresh)
+            status = exitFailed;
         return status;
     });
 }

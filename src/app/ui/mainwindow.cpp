@@ -188,6 +188,7 @@ void MainWindow::buildPages()
     m_discoverPage = new DiscoverPage(*m_op, transport(), units(), cycle(), m_pages);
     m_discoverPage->setPingBar(new PingWidget(*m_pingTool, PingTool::Place::Toolbar, m_discoverPage));
     m_discoverPage->setUnitBar(buildUnitBar());
+    m_discoverPage->setExportFolders(&m_exportFolders);
     PageControl *discoverTabs = m_discoverPage->tabs();
     // No tab change while a running operation holds its page (an automatic update).
     discoverTabs->setRequest([this](int, int) { return !m_pageRules->anyHeld(); });

@@ -2,6 +2,7 @@
 
 #include "app/ui/pagelist.h"
 #include "core/options.h"
+#include "core/ui/gridexport.h"
 #include "services/pagerules.h"
 #include "core/settings.h"
 #include "app/startoptions.h"
@@ -127,6 +128,8 @@ private:
     void applyColumnRule();
     void showInLog(const QStringList &lines) override;
     void offerOnly(QWidget *page, bool on) override;
+    DiscoverPage &homePage() override { return *m_discoverPage; }
+    gridexport::FolderMemory &exportFolders() override { return m_exportFolders; }
     Settings collectExitSettings() const;
 
     GuiOperator *m_op;
@@ -155,6 +158,7 @@ private:
     QWidget *m_manualTab = nullptr;
     QWidget *m_autoUpdateTab = nullptr;
     DiscoverPage *m_discoverPage;
+    gridexport::FolderMemory m_exportFolders;
     LogWindow *m_log;
     OptionsDialog *m_optionsDialog;
     QToolButton *m_beep;

@@ -2,10 +2,12 @@
 
 #include "app/ui/helppage.h"
 #include "app/ui/shortcuts.h"
+#include "discovery/ui/discoverpage.h"
 #include "flash/flashpagecontroller.h"
 #include "flash/flashrun.h"
 #include "flash/ui/flashpage.h"
 #include "history/historypagecontroller.h"
+#include "history/ui/historyexportflow.h"
 #include "history/ui/historypage.h"
 #include "monitor/monitorpagecontroller.h"
 #include "monitor/ui/monitorpage.h"
@@ -20,11 +22,21 @@ namespace vork {
 
 namespace {
 
-// Rows a history search found go to the log window.
+// Rows a history search found go to the log window; the DISCOVER page's "Export History
+// Records" is carried out here.
 void historyHooks(HistoryPage &page, WindowHooks &window)
 {
     QObject::connect(&page, &HistoryPage::foundRowsWritten, &page,
                      [&window](const QStringList &lines) { window.showInLog(lines); });
+    page.exportFlow().setFolders(&window.exportFolders());
+    DiscoverPage &home = window.homePage();
+    QObject::connect(&home, &DiscoverPage::exportHistoryToggled, &page, &HistoryPage::exportAll);
+    QObject::connect(&page, &HistoryPage::exportAllEnded, &home, &DiscoverPage::releaseExportHistory);
+}
+
+void monitorHooks(MonitorPage &page, WindowHooks &window)
+{
+    page.setExportFolders(&window.exportFolders());
 }
 
 // While a flash run goes on, its page is the only one offered.
@@ -72,7 +84,7 @@ const std::vector<ModuleRow> &moduleRows()
 {
     static const std::vector<ModuleRow> rows = {
         {"discovery", pages::discover, nullptr, {}, true},
-        {"monitor", pages::monitor, make<TypedPage<MonitorPageController, MonitorPage, nullptr, monitorCommands>>,
+        {"monitor", pages::monitor, make<TypedPage<MonitorPageController, MonitorPage, monitorHooks, monitorCommands>>,
          {GridCommand::Monitor}, true, {GridCommand::ShowInfo}},
         {"history", pages::history, make<TypedPage<HistoryPageController, HistoryPage, historyHooks>>,
          {GridCommand::History}, true},

@@ -15,7 +15,11 @@ class QWidget;
 
 namespace vork {
 
+class DiscoverPage;
 class SettingsFile;
+namespace gridexport {
+class FolderMemory;
+}
 class UnitServices;
 struct Settings;
 
@@ -28,6 +32,10 @@ public:
     virtual void showInLog(const QStringList &lines) = 0;
     // While on, the page's tab is the only one offered.
     virtual void offerOnly(QWidget *page, bool on) = 0;
+    // The DISCOVER page, which carries buttons other features answer (the export of all history).
+    virtual DiscoverPage &homePage() = 0;
+    // The folder of the last export of this run, whichever grid it was.
+    virtual gridexport::FolderMemory &exportFolders() = 0;
 };
 
 // What a page's widget is built from.

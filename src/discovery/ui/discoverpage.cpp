@@ -1,5 +1,6 @@
 #include "discovery/ui/discoverpage.h"
 
+#include "core/filesave.h"
 #include "core/operator.h"
 #include "core/ports.h"
 #include "core/ui/pagecontrol.h"
@@ -8,15 +9,19 @@
 #include "discovery/discoverylist.h"
 #include "discovery/ui/discoverygrid.h"
 #include "discovery/ui/discoverygridmodel.h"
+#include "history/historyexport.h"
 #include "unit/unitsort.h"
 #include "unit/unittable.h"
 
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
+#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -81,6 +86,12 @@ DiscoverPage::DiscoverPage(Operator &op, TBroadcast &transport, UnitTable &units
     m_animation->setMaximumWidth(120);
     m_discovering->hide();
     m_animation->hide();
+    m_export = new QPushButton(QStringLiteral("Export"), this);
+    m_export->setObjectName(QStringLiteral("BBexport"));
+    m_export->setToolTip(QStringLiteral("Export grid data as CSV file."));
+    m_exportHistory = new QPushButton(QStringLiteral("Export History Records"), this);
+    m_exportHistory->setObjectName(QStringLiteral("SBexportHistory"));
+    m_exportHistory->setCheckable(true);
 
     m_tabs = new PageControl(this);
     m_tabs->setObjectName(QStringLiteral("discoverTabs"));
@@ -109,6 +120,11 @@ DiscoverPage::DiscoverPage(Operator &op, TBroadcast &transport, UnitTable &units
     controls->addWidget(m_sort, 0, 1);
     controls->addWidget(m_selectAll, 1, 1);
     controls->addWidget(m_verify, 2, 1);
+    auto *exportRow = new QHBoxLayout;
+    exportRow->addWidget(m_export);
+    exportRow->addWidget(m_exportHistory);
+    exportRow->addStretch();
+    controls->addLayout(exportRow, 3, 1);
     controls->setColumnStretch(2, 1);
 
     m_tabs->addTab(bottom, QStringLiteral("Discover "));
@@ -148,6 +164,13 @@ DiscoverPage::DiscoverPage(Operator &op, TBroadcast &transport, UnitTable &units
         m_selectAll->setChecked(down);
     });
     connect(m_verify, &QPushButton::clicked, this, &DiscoverPage::verifyRequested);
+    connect(m_export, &QPushButton::clicked, this, &DiscoverPage::exportList);
+    connect(m_exportHistory, &QPushButton::toggled, this, [this](bool down) {
+        m_exportHistory->setToolTip(down ? QStringLiteral("Click to Abort") : QString());
+        m_grid->setHistoryExportRunning(down);
+        Q_EMIT exportHistoryToggled(down);
+    });
+    chooseExportPath = [this](const QString &proposal) { return gridexport::askPath(this, proposal); };
     connect(&cycle, &DiscoveryCycle::started, this, &DiscoverPage::collectingStarted);
     connect(&cycle, &DiscoveryCycle::windowFinished, this, &DiscoverPage::windowFinished);
     // A list send or paced scan keeps the animation going until its last address.
@@ -163,6 +186,43 @@ DiscoverPage::DiscoverPage(Operator &op, TBroadcast &transport, UnitTable &units
         updateVerify();
     });
     updateVerify();
+}
+
+bool DiscoverPage::exportList()
+{
+    m_op.tone(Tone::Button);
+    if (m_model->rowCount() == 0 || m_units.count() == 0)
+        return false;
+    const QString name = historyexport::defaultName(historyexport::Grid::UnitList, QString(), QDate::currentDate(),
+                                                    QLocale().dateFormat(QLocale::ShortFormat));
+    const QString path = chooseExportPath ? chooseExportPath(QDir(m_folders->folder()).filePath(name)) : QString();
+    if (path.isEmpty())
+        return false;
+    m_folders->remember(path);
+    // The selection column is no data: the file starts at the description.
+    std::vector<QStringList> rows = gridexport::rows(*m_model, 1);
+    for (int r = int(rows.size()) - 1; r >= 0; --r)
+        if (!m_model->data(m_model->index(r, 0), DiscoveryGridModel::UnitRowRole).toBool())
+            rows.erase(rows.begin() + r);
+    const QByteArray bytes = historyexport::gridFile(gridexport::header(*m_model, 1), rows);
+    QString error;
+    if (!saveWhole(path, bytes, error)) {
+        m_op.log(failedToWriteText(path) + QStringLiteral(": ") + error);
+        m_op.error(failedToWriteText(path));
+        return false;
+    }
+    m_op.log(QStringLiteral("Unit list exported to ") + QDir::toNativeSeparators(path));
+    return true;
+}
+
+void DiscoverPage::releaseExportHistory()
+{
+    {
+        const QSignalBlocker block(m_exportHistory);
+        m_exportHistory->setChecked(false);
+    }
+    m_exportHistory->setToolTip(QString());
+    m_grid->setHistoryExportRunning(false);
 }
 
 void DiscoverPage::setVerifyAvailable(bool available)

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "core/ui/gridexport.h"
+
+#include <functional>
+
 #include <QWidget>
 
 class QAction;
@@ -80,7 +84,20 @@ public:
     void setPingBar(QWidget *bar);
     QWidget *pingBar() const { return m_pingBar; }
 
+    // The unit list's export, and the toggle that retrieves and exports a unit's whole history
+    // (carried out by the history feature, which the window wires to exportHistoryToggled).
+    QPushButton *exportButton() const { return m_export; }
+    QPushButton *exportHistoryButton() const { return m_exportHistory; }
+    // Writes the unit list; false when nothing was written.
+    bool exportList();
+    // The toggle released by its owner, with no signal.
+    void releaseExportHistory();
+    // The save dialog (tests answer it) and the folder shared with the other exports.
+    std::function<QString(const QString &proposal)> chooseExportPath;
+    void setExportFolders(gridexport::FolderMemory *folders) { m_folders = folders ? folders : &m_ownFolders; }
+
 Q_SIGNALS:
+    void exportHistoryToggled(bool down);
     void useListToggled(bool on);
     void discoverOnStartToggled(bool on);
     // "Verify Checksum for selected units": the checksum run is wired in by its owner.
@@ -130,6 +147,10 @@ private:
     bool m_tall = false;
     bool m_verifyAvailable = false;
     bool m_verifyWanted = false;
+    QPushButton *m_export;
+    QPushButton *m_exportHistory;
+    gridexport::FolderMemory m_ownFolders;
+    gridexport::FolderMemory *m_folders = &m_ownFolders;
 };
 
 } // namespace vork

@@ -1,9 +1,12 @@
 #include "history/ui/historypage.h"
 
+#include "connection/connectionmanager.h"
 #include "core/operator.h"
 #include "core/settings.h"
+#include "history/historymode.h"
 #include "history/historypagecontroller.h"
 #include "history/historyretrieval.h"
+#include "history/ui/historyexportflow.h"
 #include "history/ui/historygrid.h"
 #include "history/ui/historygridmodel.h"
 #include "history/ui/historyheaderbar.h"
@@ -60,7 +63,7 @@ const QString none = QStringLiteral("None");
 HistoryPage::HistoryPage(UnitServices &services, HistoryPageController &controller, Settings &settings,
                          SettingsFile &settingsFile, QWidget *parent)
     : QWidget(parent), m_services(services), m_retrieval(controller.retrieval()), m_settings(settings),
-      m_settingsFile(settingsFile), m_model(new HistoryGridModel(m_retrieval, this)),
+      m_settingsFile(settingsFile), m_controller(controller), m_model(new HistoryGridModel(m_retrieval, this)),
       m_header(new HistoryHeaderBar(this)), m_grid(new HistoryGrid(*m_model, settings.colors, this))
 {
     m_model->setContextSource([this] { return cellContext(); });
@@ -72,10 +75,12 @@ HistoryPage::HistoryPage(UnitServices &services, HistoryPageController &controll
     layout->addWidget(m_grid, 1);
 
     m_menu = new QMenu(this);
+    m_exportAction = m_menu->addAction(QStringLiteral("Export"), this, &HistoryPage::exportGrid);
     m_menu->addAction(QStringLiteral("Search"), this, &HistoryPage::openSearch);
     m_menu->addAction(QStringLiteral("Clear Grid"), this, &HistoryPage::clearGridAndHeader);
     m_search = new HistorySearchWindow(services.op(), *m_grid, this);
     m_filterDialog = new HistoryFilterDialog(this);
+    m_exportFlow = new HistoryExportFlow(services, controller.mode(), *m_model, this);
     wire();
     followRunning(m_retrieval.running());
     followRows();
@@ -153,6 +158,8 @@ QWidget *HistoryPage::buildButtons()
     m_prev = new QPushButton(QStringLiteral("Prev"), bar);
     m_prev->setToolTip(QStringLiteral("Show Previous Page"));
     m_clear = new QPushButton(QStringLiteral("Clear History Grid"), bar);
+    m_export = new QPushButton(QStringLiteral("Export"), bar);
+    m_export->setToolTip(QStringLiteral("Export History data as CSV file."));
     m_fetched = new QLineEdit(QStringLiteral("0"), bar);
     m_fetched->setReadOnly(true);
     m_fetched->setMaximumWidth(70);
@@ -160,7 +167,7 @@ QWidget *HistoryPage::buildButtons()
     m_progress->setTextVisible(false);
     m_progress->setRange(0, 1);
     m_progress->setValue(0);
-    for (QWidget *w : std::initializer_list<QWidget *>{m_retrieve, m_next, m_prev, m_clear, m_fetched})
+    for (QWidget *w : std::initializer_list<QWidget *>{m_retrieve, m_next, m_prev, m_clear, m_export, m_fetched})
         row->addWidget(w);
     row->addWidget(m_progress, 1);
     return bar;
@@ -173,6 +180,8 @@ void HistoryPage::wire()
     connect(m_next, &QPushButton::clicked, this, &HistoryPage::nextClicked);
     connect(m_prev, &QPushButton::clicked, this, [this] { m_retrieval.prev(); });
     connect(m_clear, &QPushButton::clicked, this, &HistoryPage::clearGrid);
+    connect(m_export, &QPushButton::clicked, this, &HistoryPage::exportGrid);
+    connect(m_exportFlow, &HistoryExportFlow::runningChanged, this, &HistoryPage::followRows);
     connect(m_filterButton, &QPushButton::clicked, this, &HistoryPage::openFilterDialog);
     connect(m_refresh, &QPushButton::clicked, this, &HistoryPage::refresh);
     for (QCheckBox *box : m_kinds)
@@ -193,6 +202,8 @@ void HistoryPage::wire()
         m_model->sync();
         scrollGrid(m_retrieval.topRow());
         followRows();
+        if (m_exportAll.running)
+            exportAllFinished();
     });
     connect(&r, &HistoryRetrieval::topRowChanged, this, [this](int row) {
         m_model->sync();
@@ -237,6 +248,126 @@ int HistoryPage::shownKinds() const
         if (box->isChecked())
             mask |= box->property("tag").toInt();
     return mask;
+}
+
+bool HistoryPage::exportGrid()
+{
+    if (m_retrieval.running())
+        return false;
+    // The unit is in history mode while the page shows it.
+    const bool modeOn = isVisible() && m_services.units().current() != nullptr;
+    return m_exportFlow->run(modeOn) == HistoryExportFlow::Outcome::Written;
+}
+
+QString HistoryPage::exportAllNeedsUnitText()
+{
+    return QStringLiteral("Export History Records: connect to a unit first (click its description)");
+}
+
+QString HistoryPage::saveReceivedQuestion()
+{
+    return QStringLiteral("Would you like to save the records already received?");
+}
+
+void HistoryPage::restorePanel(const HistoryFilterValues &v)
+{
+    m_count->setText(v.records);
+    countEdited(v.records);
+    {
+        const QSignalBlocker block(m_reader);
+        if (v.readerIndex >= 0 && v.readerIndex < m_reader->count()) {
+            m_reader->setCurrentIndex(v.readerIndex);
+            m_retrieval.setReaderIndex(v.readerIndex);
+        }
+    }
+    for (QCheckBox *box : m_kinds) {
+        const QSignalBlocker block(box);
+        box->setChecked(v.kinds & box->property("tag").toInt());
+    }
+    // Only what the next request asks for: the records held are not filtered again.
+    m_retrieval.setKinds(historyKindsFromMask(shownKinds()));
+}
+
+void HistoryPage::endExportAll()
+{
+    m_exportAll = {};
+    Q_EMIT exportAllEnded();
+}
+
+void HistoryPage::exportAll(bool down)
+{
+    Operator &op = m_services.op();
+    if (!down) {
+        if (!m_exportAll.running || m_exportAll.aborted)
+            return;
+        m_exportAll.aborted = true;
+        op.log(QStringLiteral("History Command Aborted by User"));
+        if (m_retrieval.running())
+            m_retrieval.abort(); // its end comes through exportAllFinished
+        else
+            exportAllFinished();
+        return;
+    }
+    if (m_exportAll.running)
+        return;
+    udppack *unit = m_services.units().current();
+    if (!unit || !m_services.connections().existingClient(*unit) || m_retrieval.running()
+        || m_exportFlow->running()) {
+        op.warning(exportAllNeedsUnitText());
+        Q_EMIT exportAllEnded();
+        return;
+    }
+
+    const HistoryFilterValues before = filterValues();
+    m_filterDialog->setValues(before);
+    m_filterDialog->defaults();
+    HistoryFilterValues wanted = m_filterDialog->values();
+    wanted.kinds = historykind::errors | historykind::labels | historykind::diagnostics | historykind::alarms
+                   | historykind::boot;
+    wanted.records = QString::number(HistoryRetrieval::bufferSize - 1);
+    wanted.readerIndex = int(before.readerChoice.size()) - 1; // "ALL" ends every choice
+    wanted.alarmsAllReaders = wanted.refreshButton = wanted.multiRecord = true;
+    m_filterDialog->setValues(wanted);
+    QCheckBox *locked[] = {m_filterDialog->alarmsAllReadersBox(), m_filterDialog->refreshButtonBox(),
+                           m_filterDialog->multiRecordBox()};
+    for (QCheckBox *box : locked)
+        box->setEnabled(false);
+    const bool accepted = m_filterDialog->exec() == QDialog::Accepted;
+    for (QCheckBox *box : locked)
+        box->setEnabled(true);
+    if (!accepted) {
+        Q_EMIT exportAllEnded();
+        return;
+    }
+    applyFilterValues(m_filterDialog->values());
+
+    m_exportAll.running = true;
+    unit = m_services.units().current();
+    bool started = false;
+    if (unit && m_services.connections().existingClient(*unit)
+        && m_controller.mode().enterOn(*unit) == AckResult::Ack) {
+        op.setBusy(true);
+        started = m_retrieval.retrieve() == HistoryRetrieval::Start::Sent;
+        op.setBusy(false);
+    }
+    restorePanel(before);
+    if (!started)
+        endExportAll();
+}
+
+void HistoryPage::exportAllFinished()
+{
+    if (!m_exportAll.running || m_retrieval.running())
+        return;
+    const bool aborted = m_exportAll.aborted;
+    Operator &op = m_services.op();
+    // The unit leaves history mode before the export asks it for its setup.
+    udppack *unit = m_services.units().current();
+    if (unit && m_services.connections().existingClient(*unit))
+        m_controller.mode().leaveOn(*unit);
+    if (!aborted || op.ask(saveReceivedQuestion()) == Answer::Yes)
+        m_exportFlow->run(false);
+    endExportAll();
 }
 
 HistoryCellContext HistoryPage::cellContext() const
@@ -349,6 +480,7 @@ void HistoryPage::followRows()
     m_fetched->setText(QString::number(m_retrieval.viewCount()));
     m_header->update(nullptr, false, n);
     m_clear->setEnabled(!m_retrieval.running() && n + 1 > 2);
+    m_export->setEnabled(!m_retrieval.running() && !m_exportFlow->running() && n + 1 > 2);
     m_prev->setEnabled(m_retrieval.prevEnabled());
 }
 
@@ -509,7 +641,8 @@ void HistoryPage::showFoundRows(const std::vector<int> &rows)
 void HistoryPage::showMenu(const QPoint &globalPos)
 {
     const QList<QAction *> actions = m_menu->actions();
-    actions.at(0)->setEnabled(m_model->rowCount() >= 2);
+    m_exportAction->setEnabled(m_model->rowCount() >= 2 && !m_retrieval.running() && !m_exportFlow->running());
+    actions.at(1)->setEnabled(m_model->rowCount() >= 2);
     m_menu->popup(globalPos);
 }
 

@@ -9,6 +9,7 @@
 
 #include <array>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -18,6 +19,7 @@ class QPushButton;
 
 namespace vork {
 
+class HistoryExportFlow;
 class HistoryGrid;
 class HistoryGridModel;
 class HistoryHeaderBar;
@@ -50,6 +52,8 @@ public:
     QPushButton *nextButton() const { return m_next; }
     QPushButton *prevButton() const { return m_prev; }
     QPushButton *clearButton() const { return m_clear; }
+    QPushButton *exportButton() const { return m_export; }
+    HistoryExportFlow &exportFlow() const { return *m_exportFlow; }
     QPushButton *filterButton() const { return m_filterButton; }
     QPushButton *refreshButton() const { return m_refresh; }
     // By shown-kinds bit: 1 errors, 2 labels, 4 diagnostics, 8 alarms, 16 boot.
@@ -78,8 +82,19 @@ public:
     void clearGridAndHeader();
     // The header from the current unit.
     void updateHeader(bool clear = false);
+    // "Export": the grid to a file; false when nothing was written.
+    bool exportGrid();
+    // "Export History Records" on the DISCOVER page: down retrieves the current unit's whole
+    // history and exports it; released while that runs, aborts (and offers to save what came).
+    void exportAll(bool down);
+    bool exportAllRunning() const { return m_exportAll.running; }
+    HistoryFilterDialog *filterDialog() const { return m_filterDialog; }
+    static QString exportAllNeedsUnitText();
+    static QString saveReceivedQuestion();
 
 Q_SIGNALS:
+    // The export-all chain ended (done, cancelled, refused or aborted): its button comes up.
+    void exportAllEnded();
     // The rows the search put in the grid, one line each, for the log window's text.
     void foundRowsWritten(const QStringList &lines);
 
@@ -105,12 +120,16 @@ private:
     void showMenu(const QPoint &globalPos);
     void scrollGrid(int topRow);
     HistoryCellContext cellContext() const;
+    void exportAllFinished();
+    void restorePanel(const HistoryFilterValues &values);
+    void endExportAll();
     HistoryFilter currentFilter() const;
 
     UnitServices &m_services;
     HistoryRetrieval &m_retrieval;
     Settings &m_settings;
     SettingsFile &m_settingsFile;
+    HistoryPageController &m_controller;
     HistoryGridModel *m_model;
     HistoryHeaderBar *m_header;
     HistoryGrid *m_grid;
@@ -125,11 +144,19 @@ private:
     QPushButton *m_next = nullptr;
     QPushButton *m_prev = nullptr;
     QPushButton *m_clear = nullptr;
+    QPushButton *m_export = nullptr;
+    QAction *m_exportAction = nullptr;
+    HistoryExportFlow *m_exportFlow = nullptr;
     QLineEdit *m_fetched = nullptr;
     QProgressBar *m_progress = nullptr;
     QMenu *m_menu = nullptr;
     HistorySearchWindow *m_search = nullptr;
     HistoryFilterDialog *m_filterDialog = nullptr;
+    struct ExportAll
+    {
+        bool running = false;
+        bool aborted = false;
+    } m_exportAll;
     bool m_openedBefore = false;
     bool m_filling = false;   // the reader list is being refilled
     bool m_scrolling = false; // the page itself moves the grid

@@ -1,8 +1,11 @@
 #include "monitor/ui/monitorpage.h"
 
+#include "core/filesave.h"
+#include "core/operator.h"
 #include "core/settings.h"
 #include "core/ui/notbuilt.h"
 #include "core/ui/pagecontrol.h"
+#include "history/historyexport.h"
 #include "monitor/monitorpagecontroller.h"
 #include "monitor/ui/forcereadpanel.h"
 #include "monitor/ui/photoeyespanel.h"
@@ -14,6 +17,10 @@
 #include "unit/unittable.h"
 
 #include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QLocale>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -45,6 +52,11 @@ MonitorPage::MonitorPage(UnitServices &services, MonitorPageController &controll
     m_tabs->addTab(m_photoEyes, QStringLiteral("PhotoEyes  "));
     m_tabs->addTab(m_forceRead, QStringLiteral("Force Read  "));
     m_tabs->addTab(m_parameters, QStringLiteral("View Parameters  "));
+    m_export = new QPushButton(QStringLiteral("Export"), m_tabs);
+    m_export->setToolTip(QStringLiteral("Export Monitor data as CSV file."));
+    m_tabs->setCornerWidget(m_export, Qt::TopRightCorner);
+    chooseExportPath = [this](const QString &proposal) { return gridexport::askPath(this, proposal); };
+    connect(m_export, &QPushButton::clicked, this, &MonitorPage::exportScroll);
 
     auto *split = new QSplitter(Qt::Vertical, this);
     split->addWidget(m_views);
@@ -103,6 +115,31 @@ MonitorPage::MonitorPage(UnitServices &services, MonitorPageController &controll
 
 MonitorPage::~MonitorPage() = default;
 
+bool MonitorPage::exportScroll()
+{
+    Operator &op = m_services.op();
+    op.tone(Tone::Button);
+    const QAbstractItemModel *model = m_scroll->model();
+    if (!model || model->rowCount() == 0 || model->data(model->index(0, 0)).toString().isEmpty())
+        return false;
+    const udppack *unit = m_services.units().current();
+    const QString name = historyexport::defaultName(historyexport::Grid::Monitor, unit ? unit->mac : QString(),
+                                                    QDate::currentDate(), QLocale().dateFormat(QLocale::ShortFormat));
+    const QString path = chooseExportPath ? chooseExportPath(QDir(m_folders->folder()).filePath(name)) : QString();
+    if (path.isEmpty())
+        return false;
+    m_folders->remember(path);
+    const QByteArray bytes = historyexport::gridFile(gridexport::header(*model), gridexport::rows(*model));
+    QString error;
+    if (!saveWhole(path, bytes, error)) {
+        op.log(failedToWriteText(path) + QStringLiteral(": ") + error);
+        op.error(failedToWriteText(path));
+        return false;
+    }
+    op.log(QStringLiteral("Monitor data exported to ") + QDir::toNativeSeparators(path));
+    return true;
+}
+
 void MonitorPage::choiceMade(int which, int tag)
 {
     const auto unitChoice = UnitIdentifier(m_parameters->choice(ViewParameters::UnitIdentifierChoice));
@@ -152,6 +189,7 @@ void MonitorPage::lowerTabChanged(int index)
     if (m_lowerTab == PhotoEyesTab && index != PhotoEyesTab)
         m_photoEyes->hidden();
     m_lowerTab = index;
+    m_export->setVisible(index == AnnounceTab || index == ForceReadTab);
     if (index == PhotoEyesTab)
         m_photoEyes->shown();
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "core/ui/gridexport.h"
+
+#include <functional>
+
 #include "monitor/ui/readerdetails.h"
 
 #include <QPointer>
@@ -7,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 
+class QPushButton;
 class QStackedWidget;
 
 namespace vork {
@@ -56,6 +61,14 @@ public:
     // The list and tree take the changed units' values now.
     void refreshViews();
 
+    // "Export": the scroll grid's rows to a file; false when nothing was written. The button
+    // shows beside the lower tabs while "Announce  " or "Force Read  " is showing.
+    QPushButton *exportButton() const { return m_export; }
+    bool exportScroll();
+    // The save dialog (tests answer it) and the folder shared with the other exports.
+    std::function<QString(const QString &proposal)> chooseExportPath;
+    void setExportFolders(gridexport::FolderMemory *folders) { m_folders = folders ? folders : &m_ownFolders; }
+
 private:
     void buildViews();
     void choiceMade(int which, int tag);
@@ -79,6 +92,9 @@ private:
     QPointer<ReaderDetails> m_details;
     QSet<quint64> m_changed;
     QTimer m_refresh;
+    QPushButton *m_export;
+    gridexport::FolderMemory m_ownFolders;
+    gridexport::FolderMemory *m_folders = &m_ownFolders;
 };
 
 } // namespace vork

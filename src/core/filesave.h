@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace vork {
+
+// Writes the whole file or nothing: the bytes go to a temporary file beside it, renamed over
+// the name only when all were written, so a failure never leaves a partial file.
+bool saveWhole(const QString &path, const QByteArray &bytes, QString &error);
+
+// "Failed to write " + the file, as the operator is told.
+QString failedToWriteText(const QString &path);
+
+} // namespace vork

@@ -7,6 +7,7 @@
 #include "core/ui/pagecontrol.h"
 #include "history/historyexport.h"
 #include "monitor/monitorpagecontroller.h"
+#include "monitor/monitorsession.h"
 #include "monitor/ui/forcereadpanel.h"
 #include "monitor/ui/photoeyespanel.h"
 #include "monitor/ui/monitorscrollgrid.h"
@@ -129,7 +130,11 @@ bool MonitorPage::exportScroll()
     if (path.isEmpty())
         return false;
     m_folders->remember(path);
-    const QByteArray bytes = historyexport::gridFile(gridexport::header(*model), gridexport::rows(*model));
+    // The record column's cell, not the longer word the grid draws when the column is wide.
+    QStringList header = gridexport::header(*model);
+    if (!header.isEmpty())
+        header[0] = monitorHeaderCells().at(0);
+    const QByteArray bytes = historyexport::gridFile(header, gridexport::rows(*model));
     QString error;
     if (!saveWhole(path, bytes, error)) {
         op.log(failedToWriteText(path) + QStringLiteral(": ") + error);

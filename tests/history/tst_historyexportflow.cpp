@@ -143,6 +143,7 @@ private Q_SLOTS:
     void failedWriteIsToldAndNothingFollows();
     void cancelOrEmptyGridSendsNothing();
     void exportAllRetrievesAndExports();
+    void exportAllWithoutUnitIsRefused();
     void exportAllAbortOffersWhatCame_data();
     void exportAllAbortOffersWhatCame();
 };
@@ -313,6 +314,17 @@ void TestHistoryExportFlow::exportAllRetrievesAndExports()
     QCOMPARE(lines.size(), blockLines + 13 + 2 + 24);
     QCOMPARE(lines.last().split(',').first(), QByteArray("24"));
     QVERIFY(!rig.page.exportAllRunning());
+}
+
+void TestHistoryExportFlow::exportAllWithoutUnitIsRefused()
+{
+    ExportRig rig;
+    QSignalSpy ended(&rig.page, &HistoryPage::exportAllEnded);
+    rig.page.exportAll(true);
+    QCOMPARE(ended.size(), 1); // the button comes up again at once
+    QCOMPARE(rig.op.messageTexts(MessageKind::Warning), QStringList{HistoryPage::exportAllNeedsUnitText()});
+    QVERIFY(!rig.page.exportAllRunning());
+    QVERIFY(rig.proposals.isEmpty());
 }
 
 void TestHistoryExportFlow::exportAllAbortOffersWhatCame_data()

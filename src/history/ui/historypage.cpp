@@ -311,8 +311,12 @@ void HistoryPage::exportAll(bool down)
     if (m_exportAll.running)
         return;
     udppack *unit = m_services.units().current();
-    if (!unit || !m_services.connections().existingClient(*unit) || m_retrieval.running()
-        || m_exportFlow->running()) {
+    if (m_retrieval.running() || m_exportFlow->running()) {
+        op.log(QStringLiteral("Export History Records: a retrieval or an export is running"));
+        Q_EMIT exportAllEnded();
+        return;
+    }
+    if (!unit || !m_services.connections().existingClient(*unit)) {
         op.warning(exportAllNeedsUnitText());
         Q_EMIT exportAllEnded();
         return;

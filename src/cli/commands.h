@@ -73,6 +73,9 @@ int setupDiffValidate(const CommandCall &call);
 // "vork history get": args after the word get.
 int historyGet(const CommandCall &call);
 int historyGetValidate(const CommandCall &call);
+// "vork history import FILE": a history export or a text dump read back; no unit.
+int historyImport(const CommandCall &call);
+int historyImportValidate(const CommandCall &call);
 // "vork flash FILE ADDRESS...": an image to units, each checked first.
 int flash(const CommandCall &call);
 int flashValidate(const CommandCall &call);

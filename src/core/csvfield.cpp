@@ -1,5 +1,6 @@
 #include "core/csvfield.h"
 
+#include <cstring>
 #include <type_traits>
 
 namespace vork::csv {
@@ -83,11 +84,20 @@ void appendField(QByteArray &out, QStringView text)
     const bool guard = guarded(text);
     if (guard)
         quote = true;
-    if (quote) {
-        out += '"';
-        if (guard)
-            out += '\'';
+    if (!quote) {
+        // The common field: written in one go.
+        const qsizetype at = out.size();
+        out.resize(at + text.size());
+        char *d = out.data() + at;
+        for (QChar c : text) {
+            const char16_t u = c.unicode();
+            *d++ = u < 0x20 || u == 0x7F ? ' ' : latin1(u);
+        }
+        return;
     }
+    out += '"';
+    if (guard)
+        out += '\'';
     for (QChar c : text) {
         const char16_t u = c.unicode();
         if (u == '"') {
@@ -100,8 +110,7 @@ void appendField(QByteArray &out, QStringView text)
             out += latin1(u);
         }
     }
-    if (quote)
-        out += '"';
+    out += '"';
 }
 
 QByteArray field(QStringView text)
@@ -129,6 +138,32 @@ bool Reader::next(std::vector<Field> &fields)
     const char *const text = m_text.data();
     const qsizetype n = m_text.size();
     qsizetype p = m_pos;
+    // Most records are one line without quotes: split it at its commas in one go.
+    {
+        const void *lf = std::memchr(text + p, '\n', std::size_t(n - p));
+        const qsizetype end = lf ? static_cast<const char *>(lf) - text : n;
+        if (m_quoteFree || !std::memchr(text + p, '"', std::size_t(end - p))) {
+            qsizetype lineEnd = end;
+            if (lineEnd > p && text[lineEnd - 1] == '\r')
+                --lineEnd;
+            qsizetype start = p;
+            for (;;) {
+                const void *comma = std::memchr(text + start, ',', std::size_t(lineEnd - start));
+                const qsizetype stop = comma ? static_cast<const char *>(comma) - text : lineEnd;
+                fields.push_back(Field{QByteArrayView(text + start, stop - start), false});
+                if (!comma)
+                    break;
+                start = stop + 1;
+            }
+            if (lf) {
+                m_pos = end + 1;
+                ++m_line;
+            } else {
+                m_pos = n;
+            }
+            return true;
+        }
+    }
     for (;;) {
         Field f;
         if (p < n && text[p] == '"') {
@@ -153,8 +188,7 @@ bool Reader::next(std::vector<Field> &fields)
                     ++m_line;
                 ++p;
             }
-            if (p >= n && end == n)
-                end = n; // left open: to the end of the text
+            // A quote left open runs to the end of the text.
             QByteArrayView inside(text + start, end - start);
             if (doubled) {
                 QByteArray undone;
@@ -193,8 +227,6 @@ bool Reader::next(std::vector<Field> &fields)
         }
         break;
     }
-    // A record of quoted fields only may end in CR LF: the CR was dropped with what followed
-    // the closing quote.
     m_pos = p;
     return true;
 }
@@ -206,9 +238,8 @@ bool LineReader::next(QByteArrayView &line)
     const char *const text = m_text.data();
     const qsizetype n = m_text.size();
     const qsizetype start = m_pos;
-    qsizetype p = start;
-    while (p < n && text[p] != '\n')
-        ++p;
+    const void *lf = std::memchr(text + start, '\n', std::size_t(n - start));
+    const qsizetype p = lf ? static_cast<const char *>(lf) - text : n;
     qsizetype end = p;
     if (end > start && text[end - 1] == '\r')
         --end;

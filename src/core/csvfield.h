@@ -33,7 +33,7 @@ QByteArrayView unguarded(const Field &f);
 class Reader
 {
 public:
-    explicit Reader(QByteArrayView text) : m_text(text) {}
+    explicit Reader(QByteArrayView text) : m_text(text), m_quoteFree(!text.contains('"')) {}
 
     bool atEnd() const { return m_pos >= m_text.size(); }
     // The next record's fields (at least one); false at the end of the text.
@@ -47,6 +47,7 @@ private:
     qsizetype m_pos = 0;
     int m_line = 1;
     int m_recordLine = 0;
+    bool m_quoteFree = true; // no quote anywhere: every line is one record, split at its commas
     // Quoted fields with doubled quotes, undone; kept until the next record.
     std::vector<QByteArray> m_unquoted;
 };

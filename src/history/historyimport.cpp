@@ -80,8 +80,14 @@ bool readMoment(QByteArrayView date, QByteArrayView time, DataPack &p)
 {
     date = trimmed(date);
     time = trimmed(time);
-    const qsizetype s1 = date.indexOf('/');
-    const qsizetype s2 = s1 < 0 ? -1 : date.sliced(s1 + 1).indexOf('/');
+    const auto slash = [](QByteArrayView t) -> qsizetype {
+        for (qsizetype i = 0; i < t.size(); ++i)
+            if (t[i] == '/')
+                return i;
+        return -1;
+    };
+    const qsizetype s1 = slash(date);
+    const qsizetype s2 = s1 < 0 ? -1 : slash(date.sliced(s1 + 1));
     if (s1 < 0 || s2 < 0)
         return false;
     int month = 0, day = 0, year = 0;
@@ -105,7 +111,10 @@ bool readMoment(QByteArrayView date, QByteArrayView time, DataPack &p)
     int parts[3] = {0, 0, 0};
     int count = 0;
     while (count < 3) {
-        const qsizetype colon = clock.indexOf(':');
+        qsizetype colon = -1;
+        for (qsizetype i = 0; i < clock.size() && colon < 0; ++i)
+            if (clock[i] == ':')
+                colon = i;
         const QByteArrayView part = colon < 0 ? clock : clock.first(colon);
         if (!digitsIn(part, 2, 0, count == 0 ? 12 : 59, parts[count]))
             return false;
@@ -125,6 +134,24 @@ bool readMoment(QByteArrayView date, QByteArrayView time, DataPack &p)
     p.hr = std::uint8_t(parts[0] % 12 + (pm ? 12 : 0));
     p.min = std::uint8_t(parts[1]);
     p.sec = std::uint8_t(parts[2]);
+    return true;
+}
+
+// "0a 1b ..": the ten data bytes as the export writes them, read at once; false for any
+// other text, which the general reading takes.
+bool tenHexBytes(QByteArrayView t, std::array<std::uint8_t, 10> &out)
+{
+    if (t.size() != 29)
+        return false;
+    std::array<std::uint8_t, 10> got{};
+    for (qsizetype i = 0; i < 10; ++i) {
+        const int hi = hexDigit(t[i * 3]);
+        const int lo = hexDigit(t[i * 3 + 1]);
+        if (hi < 0 || lo < 0 || (i < 9 && t[i * 3 + 2] != ' '))
+            return false;
+        got[std::size_t(i)] = std::uint8_t(hi << 4 | lo);
+    }
+    out = got;
     return true;
 }
 
@@ -205,6 +232,23 @@ int HistoryImport::countRecords(QByteArrayView bytes, Kind kind)
         while (lines.next(line))
             if (line.size() > 7 && line[6] == ':')
                 ++n;
+        return n;
+    }
+    if (!bytes.contains('"')) {
+        // No quoted field: every line is one record, and only its first field matters.
+        csv::LineReader lines(bytes);
+        QByteArrayView line;
+        bool inRecords = false;
+        while (lines.next(line)) {
+            const qsizetype comma = line.indexOf(',');
+            const QByteArrayView first = comma < 0 ? line : line.first(comma);
+            if (!inRecords)
+                inRecords = first == "1";
+            else if (first.isEmpty())
+                break;
+            if (inRecords)
+                ++n;
+        }
         return n;
     }
     csv::Reader reader(bytes);
@@ -526,10 +570,13 @@ void HistoryImport::exportRecord()
         return;
     }
 
-    splitBlanks(fieldAt(6).bytes, m_words);
-    if (m_words.size() >= p.data.size())
-        for (std::size_t i = 0; i < p.data.size(); ++i)
-            p.data[i] = hexByte(m_words[i], "data");
+    const QByteArrayView data = fieldAt(6).bytes;
+    if (!tenHexBytes(data, p.data)) {
+        splitBlanks(data, m_words);
+        if (m_words.size() >= p.data.size())
+            for (std::size_t i = 0; i < p.data.size(); ++i)
+                p.data[i] = hexByte(m_words[i], "data");
+    }
     record(p, system);
 }
 

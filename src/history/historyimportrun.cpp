@@ -19,11 +19,8 @@ HistoryImportRun::HistoryImportRun(UnitServices &services, HistoryRetrieval &ret
     connect(&m_tick, &QTimer::timeout, this, &HistoryImportRun::tick);
 }
 
-HistoryImportRun::~HistoryImportRun()
-{
-    if (m_busy)
-        m_services.op().setBusy(false);
-}
+// Gone with the window: the operator may already be gone too, so nothing is told.
+HistoryImportRun::~HistoryImportRun() = default;
 
 bool HistoryImportRun::start(const QString &path, const HistoryImportFilter &filter)
 {

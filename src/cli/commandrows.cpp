@@ -555,6 +555,26 @@ QList<CommandRow> buildRows()
         historyExportValidate,
         historyExport});
     rows.append(CommandRow{
+        {QStringLiteral("history"), QStringLiteral("import")},
+        QStringLiteral("history"),
+        QStringLiteral("FILE"),
+        QStringLiteral("read a history export (.csv) or a unit's text dump (.txt) back (no unit needed)"),
+        QStringLiteral(
+            "Reads a history export or, for a name holding \".txt\", a unit's text dump, as the window's\n"
+            "import does, and prints the unit the file describes (one line, texts escaped), then one line\n"
+            "per record as history get prints them; with --json one object per line, the unit first.\n"
+            "Fields that are no number read as 0 (--verbose names their lines); at most 32768 records are\n"
+            "read. Exit status 3 when the file cannot be read, 1 when a date or time cannot be read (the\n"
+            "records before it are printed)."),
+        {QCommandLineOption(QStringLiteral("json"), QStringLiteral("One JSON object per line: the unit, then each record.")),
+         QCommandLineOption(QStringLiteral("verbose"),
+                            QStringLiteral("Print the import's log lines to stderr (fields read as 0, truncation)."))},
+        {{QStringLiteral("FILE"), QStringLiteral("The history export or text dump.")}},
+        NeedsNothing,
+        false,
+        historyImportValidate,
+        historyImport});
+    rows.append(CommandRow{
         {QStringLiteral("flash")},
         QStringLiteral("flash"),
         QStringLiteral("FILE ADDRESS..."),

@@ -75,6 +75,9 @@ int historyGet(const CommandCall &call);
 int historyExportValidate(const CommandCall &call);
 int historyExport(const CommandCall &call);
 int historyGetValidate(const CommandCall &call);
+// "vork history import FILE": a history export or a text dump read back; no unit.
+int historyImport(const CommandCall &call);
+int historyImportValidate(const CommandCall &call);
 // "vork flash FILE ADDRESS...": an image to units, each checked first.
 int flash(const CommandCall &call);
 int flashValidate(const CommandCall &call);

@@ -6,9 +6,9 @@ namespace vork::cli {
 
 // Exit status of every command; scripts branch on these, so they never change meaning.
 constexpr int exitOk = 0;       // done
-constexpr int exitFailed = 1;   // the unit failed, refused or did not answer; no unit found
+constexpr int exitFailed = 1;   // the unit failed, refused or did not answer; no unit found; a history file's bad date
 constexpr int exitUsage = 2;    // bad arguments
-constexpr int exitLocal = 3;    // a local failure: bind, send, ICMP not permitted, no interface
+constexpr int exitLocal = 3;    // a local failure: bind, send, ICMP not permitted, no interface, a file that cannot be read
 constexpr int exitDeclined = 4; // the operator declined a question (or there was no one to ask)
 constexpr int exitBadImage = 5; // a firmware image that cannot be read or is no valid Intel HEX file
 constexpr int exitInUse = 6;    // set-ip: the new address already answers; nothing was sent
@@ -20,9 +20,9 @@ struct ExitStatus
 };
 inline constexpr ExitStatus exitStatuses[] = {
     {exitOk, "done"},
-    {exitFailed, "the unit failed, refused or did not answer; no unit found"},
+    {exitFailed, "the unit failed, refused or did not answer; no unit found; a history file's bad date"},
     {exitUsage, "bad arguments"},
-    {exitLocal, "local failure: bind, send, ICMP not permitted, no interface"},
+    {exitLocal, "local failure: bind, send, ICMP not permitted, no interface, a file that cannot be read"},
     {exitDeclined, "a question was declined (or stdin is no terminal and --yes is missing)"},
     {exitBadImage, "the image file cannot be read or is not a valid Intel HEX file"},
     {exitInUse, "set-ip: the new address already answers a ping (nothing was sent)"},

@@ -1,5 +1,6 @@
 #include "history/historyexport.h"
 
+#include "core/csvfield.h"
 #include "unit/records.h"
 #include "unit/unitrules.h"
 
@@ -9,15 +10,9 @@ namespace {
 
 constexpr char crlf[] = "\r\n";
 
-// A field goes out as 8-bit text; a line break or other control inside it would split the
-// line, so it becomes a blank.
 QByteArray field(const QString &text)
 {
-    QByteArray out = text.toLatin1();
-    for (char &c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            c = ' ';
-    return out;
+    return csv::field(text);
 }
 
 QByteArray hexByte(std::uint8_t b)
@@ -31,7 +26,7 @@ QByteArray line(const QStringList &cells)
     for (int i = 0; i < cells.size(); ++i) {
         if (i)
             out += ',';
-        out += field(cells.at(i));
+        csv::appendField(out, cells.at(i));
     }
     return out + crlf;
 }
@@ -68,8 +63,15 @@ QByteArray historyFile(const QByteArray &configurationBlock, const udppack &unit
     out += QByteArray(historyColumnCount - 1, ',') + crlf;
     context.readerAddress = false;
     context.exporting = true;
-    for (std::size_t i = 0; i < records.size(); ++i)
-        out += field(historyRowText(records[i], int(i) + 1, context)) + crlf;
+    out.reserve(out.size() + qsizetype(records.size()) * 96);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        for (int col = 0; col < historyColumnCount; ++col) {
+            if (col)
+                out += ',';
+            csv::appendField(out, historyCellText(records[i], int(i) + 1, HistoryColumn(col), context));
+        }
+        out += crlf;
+    }
     return out;
 }
 

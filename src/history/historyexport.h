@@ -15,7 +15,8 @@ namespace vork {
 struct udppack;
 
 // The comma-separated files the grids leave the program as: lines end in CR LF, fields are
-// joined by "," without quoting, text is 8-bit.
+// joined by ",", text is 8-bit. A field holding ",", '"' or a line break is quoted, and one a
+// spreadsheet would run as a formula is written "'..." (core/csvfield.h).
 namespace historyexport {
 
 enum class Grid { History, Monitor, UnitList };

@@ -219,6 +219,8 @@ HistoryRetrieval::Start HistoryRetrieval::start(bool next)
         abort();
         return Start::Aborting;
     }
+    if (m_importing)
+        return Start::Busy;
     // The question and the kind check come before anything is cleared or disabled,
     // so a cancelled retrieve keeps the records held and the filter usable.
     bool kill = false;
@@ -249,6 +251,7 @@ HistoryRetrieval::Start HistoryRetrieval::start(bool next)
     setFilterEnabled(false);
     if (!next)
         clearBuffers();
+    m_imported = false;
     m_complete = false;
     m_aborting = false;
     m_fullLogged = false;
@@ -335,7 +338,7 @@ void HistoryRetrieval::endLocally()
 
 bool HistoryRetrieval::clear()
 {
-    if (m_running)
+    if (m_running || m_importing)
         return false;
     clearBuffers();
     m_address.clear();
@@ -345,13 +348,58 @@ bool HistoryRetrieval::clear()
 
 bool HistoryRetrieval::replaceView(std::vector<DataPack> view)
 {
-    if (m_running || view.size() > std::size_t(bufferSize))
+    if (m_running || m_importing || view.size() > std::size_t(bufferSize))
         return false;
     m_view = std::move(view);
     m_view.reserve(bufferSize);
     setTopRow(1);
     Q_EMIT viewReplaced();
     return true;
+}
+
+bool HistoryRetrieval::beginImport(int maximum)
+{
+    if (m_running || m_importing)
+        return false;
+    clearBuffers();
+    m_address.clear();
+    m_mac.clear();
+    m_importing = true;
+    m_imported = true;
+    m_importReaderCount = false;
+    m_complete = false;
+    m_progressMax = maximum;
+    m_progress = -1; // the new maximum is told with the first value
+    setProgress(0);
+    setFilterEnabled(false);
+    Q_EMIT importingChanged(true);
+    return true;
+}
+
+bool HistoryRetrieval::importRecord(const DataPack &pack, bool toView)
+{
+    if (!m_importing || masterCount() >= bufferSize)
+        return false;
+    m_master.push_back(pack);
+    if (toView) {
+        const int first = viewCount();
+        m_view.push_back(pack);
+        Q_EMIT recordsAdded(first, 1);
+        Q_EMIT countAnnounced(viewCount());
+    }
+    // The maximum counts the file's record lines: the bar follows the records read.
+    setProgress(masterCount());
+    return true;
+}
+
+void HistoryRetrieval::endImport()
+{
+    if (!m_importing)
+        return;
+    m_importing = false;
+    setProgress(0);
+    setFilterEnabled(true);
+    Q_EMIT importingChanged(false);
 }
 
 void HistoryRetrieval::clearBuffers()

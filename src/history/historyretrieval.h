@@ -117,6 +117,26 @@ public:
     // Ends a running retrieval here, as when the unit's connection is about to close.
     void endLocally();
 
+    // An import: records read from a file land in the buffers as retrieved ones do, with the
+    // same progress update. Refused while a retrieval or another import runs; empties both
+    // buffers; the imported mark stays until the next Retrieve.
+    bool beginImport(int maximum);
+    // One record read: into the master buffer, and into the view too when toView. False when
+    // no import runs or the master buffer is full.
+    bool importRecord(const DataPack &pack, bool toView);
+    void endImport();
+    bool importing() const { return m_importing; }
+    // The grid shows records read from a file; the manual unit record describes them.
+    bool imported() const { return m_imported; }
+    // Whether the last import's file gave its unit's reader count.
+    bool importReaderCountRead() const { return m_importReaderCount; }
+    void setImportReaderCountRead(bool read) { m_importReaderCount = read; }
+    // Alarm 30's reading, as the last import's file set it.
+    AlarmDetailReading alarmReading() const { return m_reading; }
+    void setAlarmReading(AlarmDetailReading reading) { m_reading = reading; }
+    // The reader choice for this unit's reader count, "ALL" chosen.
+    void chooseAllReadersOf(const udppack &unit) { rebuildReaderChoice(&unit); }
+
     bool running() const { return m_running; }
     bool aborting() const { return m_aborting; }
     bool complete() const { return m_complete; }
@@ -172,6 +192,7 @@ Q_SIGNALS:
     // The view buffer was replaced as a whole.
     void viewReplaced();
     void finished(vork::HistoryRetrieval::End end);
+    void importingChanged(bool importing);
 
 private:
     class PacketSink;
@@ -237,6 +258,11 @@ private:
     QString m_mac;
     quint64 m_link = 0;
     std::unique_ptr<ScopedOperation> m_operation;
+
+    bool m_importing = false;
+    bool m_imported = false;
+    bool m_importReaderCount = false;
+    AlarmDetailReading m_reading = AlarmDetailReading::Standard;
 
     int m_topRow = 1;
     int m_visibleRows = defaultVisibleRows;

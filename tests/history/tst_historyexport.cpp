@@ -54,6 +54,7 @@ private Q_SLOTS:
     void unitBlockByVersion_data();
     void unitBlockByVersion();
     void historyFileLayout();
+    void gridFileAndControlsInFields_data();
     void gridFileAndControlsInFields();
     void defaultNames_data();
     void defaultNames();
@@ -110,16 +111,33 @@ void TestHistoryExport::historyFileLayout()
     QCOMPARE(rows.size(), 5);
 }
 
+void TestHistoryExport::gridFileAndControlsInFields_data()
+{
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QByteArray>("field");
+    // A line break stays inside quotes (RFC 4180): the record does not split; other controls are blanks.
+    QTest::newRow("CR LF") << "Line\r\n17" << QByteArray("\"Line\r\n17\"");
+    QTest::newRow("LF") << "A\nB" << QByteArray("\"A\nB\"");
+    QTest::newRow("tab") << "A\tB" << QByteArray("A B");
+    QTest::newRow("comma") << "Dock 3, west" << QByteArray("\"Dock 3, west\"");
+    QTest::newRow("quote") << "7\" pipe" << QByteArray("\"7\"\" pipe\"");
+    // What a spreadsheet would run as a formula goes behind an apostrophe.
+    QTest::newRow("formula") << "=cmd|' /C calc'!A0" << QByteArray("\"'=cmd|' /C calc'!A0\"");
+    QTest::newRow("at") << "@SUM(A1)" << QByteArray("\"'@SUM(A1)\"");
+    QTest::newRow("negative number") << "-12" << QByteArray("-12");
+}
+
 void TestHistoryExport::gridFileAndControlsInFields()
 {
-    // A unit's description with a line break must not split its line.
+    QFETCH(QString, description);
+    QFETCH(QByteArray, field);
     const QByteArray file = historyexport::gridFile({QStringLiteral("Unit's Description"), QStringLiteral("IP Address")},
-                                                    {{QStringLiteral("Line\r\n17"), QStringLiteral("127.0.0.2")},
+                                                    {{description, QStringLiteral("127.0.0.2")},
                                                      {QStringLiteral("Dock"), QStringLiteral("127.0.0.3")}});
-    QCOMPARE(file, QByteArray("Unit's Description,IP Address\r\nLine  17,127.0.0.2\r\nDock,127.0.0.3\r\n"));
+    QCOMPARE(file, QByteArray("Unit's Description,IP Address\r\n" + field + ",127.0.0.2\r\nDock,127.0.0.3\r\n"));
     udppack u = unit(5, 0, 0);
-    u.desc = QStringLiteral("A\nB");
-    QVERIFY(historyexport::unitBlock(u).startsWith(",Description,A B\r\n"));
+    u.desc = description;
+    QVERIFY(historyexport::unitBlock(u).startsWith(QByteArray(",Description," + field + "\r\n,Version,5.0.0\r\n")));
 }
 
 void TestHistoryExport::defaultNames_data()

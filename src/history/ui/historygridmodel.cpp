@@ -15,6 +15,10 @@ HistoryGridModel::HistoryGridModel(HistoryRetrieval &retrieval, QObject *parent)
             m_batch.start();
     });
     connect(&retrieval, &HistoryRetrieval::finished, this, &HistoryGridModel::sync);
+    connect(&retrieval, &HistoryRetrieval::importingChanged, this, [this](bool importing) {
+        if (!importing)
+            sync();
+    });
     connect(&retrieval, &HistoryRetrieval::cleared, this, &HistoryGridModel::reset);
     connect(&retrieval, &HistoryRetrieval::viewReplaced, this, &HistoryGridModel::reset);
     m_rows = retrieval.viewCount();

@@ -3,6 +3,7 @@
 #include "connection/connectionmanager.h"
 #include "core/operator.h"
 #include "core/settings.h"
+#include "history/historyimportrun.h"
 #include "history/historymode.h"
 #include "history/historypagecontroller.h"
 #include "history/historyretrieval.h"
@@ -10,6 +11,7 @@
 #include "history/ui/historygrid.h"
 #include "history/ui/historygridmodel.h"
 #include "history/ui/historyheaderbar.h"
+#include "history/ui/historyimportwindow.h"
 #include "history/ui/historysearchwindow.h"
 #include "services/unitservices.h"
 #include "unit/unitrules.h"
@@ -18,6 +20,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +32,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QSignalBlocker>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 namespace vork {
@@ -57,13 +62,16 @@ std::size_t slot(int bit)
 }
 
 const QString none = QStringLiteral("None");
+// The announce interval's choices: "None", "500", "1000", "2000".
+constexpr int announce2000 = 3;
 
 } // namespace
 
 HistoryPage::HistoryPage(UnitServices &services, HistoryPageController &controller, Settings &settings,
                          SettingsFile &settingsFile, QWidget *parent)
-    : QWidget(parent), m_services(services), m_retrieval(controller.retrieval()), m_settings(settings),
-      m_settingsFile(settingsFile), m_controller(controller), m_model(new HistoryGridModel(m_retrieval, this)),
+    : QWidget(parent), m_services(services), m_retrieval(controller.retrieval()),
+      m_importRun(controller.importRun()), m_settings(settings), m_settingsFile(settingsFile),
+      m_controller(controller), m_model(new HistoryGridModel(m_retrieval, this)),
       m_header(new HistoryHeaderBar(this)), m_grid(new HistoryGrid(*m_model, settings.colors, this))
 {
     m_model->setContextSource([this] { return cellContext(); });
@@ -75,12 +83,19 @@ HistoryPage::HistoryPage(UnitServices &services, HistoryPageController &controll
     layout->addWidget(m_grid, 1);
 
     m_menu = new QMenu(this);
+    m_importAction = m_menu->addAction(QStringLiteral("Import"), this, &HistoryPage::importHistory);
+    m_importAbortAction = m_menu->addAction(QStringLiteral("Import Abort "), this, &HistoryPage::abortImport);
     m_exportAction = m_menu->addAction(QStringLiteral("Export"), this, &HistoryPage::exportGrid);
-    m_menu->addAction(QStringLiteral("Search"), this, &HistoryPage::openSearch);
+    m_searchAction = m_menu->addAction(QStringLiteral("Search"), this, &HistoryPage::openSearch);
     m_menu->addAction(QStringLiteral("Clear Grid"), this, &HistoryPage::clearGridAndHeader);
     m_search = new HistorySearchWindow(services.op(), *m_grid, this);
     m_filterDialog = new HistoryFilterDialog(this);
     m_exportFlow = new HistoryExportFlow(services, controller.mode(), *m_model, this);
+    m_importWindow = new HistoryImportWindow(this);
+    importChooser = [](QWidget *owner, const QString &start) {
+        return QFileDialog::getOpenFileName(owner, QStringLiteral("Import"), start,
+                                            QStringLiteral("Comma Separated Vars (*.csv);;Text files (*.txt)"));
+    };
     wire();
     followRunning(m_retrieval.running());
     followRows();
@@ -234,6 +249,12 @@ void HistoryPage::wire()
     });
     connect(m_grid, &HistoryGrid::menuRequested, this, &HistoryPage::showMenu);
     connect(m_search, &HistorySearchWindow::resultsAccepted, this, &HistoryPage::showFoundRows);
+
+    connect(&r, &HistoryRetrieval::importingChanged, this, &HistoryPage::followImporting);
+    connect(&r, &HistoryRetrieval::progressChanged, m_importWindow, &HistoryImportWindow::setProgress);
+    connect(&m_importRun, &HistoryImportRun::unitChanged, this, &HistoryPage::importedUnit);
+    connect(&m_importRun, &HistoryImportRun::finished, this, &HistoryPage::importEnded);
+    connect(m_importWindow, &HistoryImportWindow::abortRequested, this, &HistoryPage::abortImport);
 }
 
 QCheckBox *HistoryPage::kindBox(int bit) const
@@ -252,7 +273,8 @@ int HistoryPage::shownKinds() const
 
 bool HistoryPage::exportGrid()
 {
-    if (m_retrieval.running())
+    // Ignored while records are coming in, from the unit or from a file.
+    if (m_retrieval.running() || m_retrieval.importing())
         return false;
     // The unit is in history mode while the page shows it.
     const bool modeOn = isVisible() && m_services.units().current() != nullptr;
@@ -311,8 +333,8 @@ void HistoryPage::exportAll(bool down)
     if (m_exportAll.running)
         return;
     udppack *unit = m_services.units().current();
-    if (m_retrieval.running() || m_exportFlow->running()) {
-        op.log(QStringLiteral("Export History Records: a retrieval or an export is running"));
+    if (m_retrieval.running() || m_retrieval.importing() || m_exportFlow->running()) {
+        op.log(QStringLiteral("Export History Records: a retrieval, an import or an export is running"));
         Q_EMIT exportAllEnded();
         return;
     }
@@ -379,9 +401,12 @@ HistoryCellContext HistoryPage::cellContext() const
     HistoryCellContext c;
     UnitTable &units = m_services.units();
     const udppack *unit = units.current();
-    c.readerBaseKnown = unit != nullptr;
-    c.readerBase = unit ? unit->naddr : 0;
-    c.versionNumber = versionNumber(unit ? unit->ver : units.mansvrk().ver);
+    // Imported records belong to the manual unit record; so do the alarm texts while importing.
+    const bool imported = m_retrieval.imported();
+    c.readerBaseKnown = unit != nullptr || imported;
+    c.readerBase = imported ? units.mansvrk().naddr : unit ? unit->naddr : 0;
+    c.versionNumber = versionNumber(unit && !m_retrieval.importing() ? unit->ver : units.mansvrk().ver);
+    c.reading = m_retrieval.alarmReading();
     return c;
 }
 
@@ -483,8 +508,9 @@ void HistoryPage::followRows()
     const int n = m_model->resultsShown() ? m_model->rowCount() : m_retrieval.viewCount();
     m_fetched->setText(QString::number(m_retrieval.viewCount()));
     m_header->update(nullptr, false, n);
-    m_clear->setEnabled(!m_retrieval.running() && n + 1 > 2);
-    m_export->setEnabled(!m_retrieval.running() && !m_exportFlow->running() && n + 1 > 2);
+    const bool busy = m_retrieval.running() || m_retrieval.importing();
+    m_clear->setEnabled(!busy && n + 1 > 2);
+    m_export->setEnabled(!busy && !m_exportFlow->running() && n + 1 > 2);
     m_prev->setEnabled(m_retrieval.prevEnabled());
 }
 
@@ -508,7 +534,7 @@ void HistoryPage::countFollowsWindow()
 
 void HistoryPage::refresh()
 {
-    if (m_retrieval.running())
+    if (m_retrieval.running() || m_retrieval.importing())
         return;
     m_model->leaveResults();
     if (m_retrieval.masterCount() == 0) {
@@ -598,7 +624,7 @@ void HistoryPage::openSearch()
 
 void HistoryPage::clearGrid()
 {
-    if (m_retrieval.running())
+    if (m_retrieval.running() || m_retrieval.importing())
         return;
     if (m_model->resultsShown())
         m_model->showResults({});
@@ -609,7 +635,7 @@ void HistoryPage::clearGrid()
 
 void HistoryPage::clearGridAndHeader()
 {
-    if (m_retrieval.running())
+    if (m_retrieval.running() || m_retrieval.importing())
         return;
     m_model->leaveResults();
     m_retrieval.replaceView({});
@@ -644,10 +670,96 @@ void HistoryPage::showFoundRows(const std::vector<int> &rows)
 
 void HistoryPage::showMenu(const QPoint &globalPos)
 {
-    const QList<QAction *> actions = m_menu->actions();
-    m_exportAction->setEnabled(m_model->rowCount() >= 2 && !m_retrieval.running() && !m_exportFlow->running());
-    actions.at(1)->setEnabled(m_model->rowCount() >= 2);
+    const bool importing = m_retrieval.importing();
+    m_importAction->setEnabled(!importing);
+    m_importAbortAction->setEnabled(importing);
+    // The grid has at least 3 rows: its header and two records.
+    m_searchAction->setEnabled(!importing && m_model->rowCount() >= 2);
+    m_exportAction->setEnabled(!importing && m_model->rowCount() >= 2 && !m_retrieval.running()
+                               && !m_exportFlow->running());
     m_menu->popup(globalPos);
+}
+
+QString HistoryPage::noImportKindText()
+{
+    return QStringLiteral("You must select at least 1 message type in order to import");
+}
+
+QString HistoryPage::importFolder() const
+{
+    if (!m_lastImportDir.isEmpty())
+        return m_lastImportDir;
+    if (!m_settings.importDir.isEmpty())
+        return m_settings.importDir;
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+void HistoryPage::importHistory()
+{
+    if (m_retrieval.importing() || m_retrieval.running())
+        return;
+    Operator &op = m_services.op();
+    if (shownKinds() == 0) {
+        op.warning(noImportKindText());
+        m_kinds[slot(historykind::labels)]->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    const QString path = importChooser ? importChooser(this, importFolder()) : QString();
+    if (path.isEmpty())
+        return;
+    m_lastImportDir = QFileInfo(path).absolutePath();
+    m_settings.importDir = m_lastImportDir;
+    m_settingsFile.writeNow(&Settings::importDir, m_lastImportDir);
+
+    HistoryImportFilter filter;
+    filter.kinds = shownKinds();
+    filter.reader = m_retrieval.readerByte() == allReaders ? -1 : m_retrieval.readerIndex();
+    filter.alarmsAllReaders = m_settings.alarmAllRdrs;
+    m_model->leaveResults();
+    if (!m_importRun.start(path, filter))
+        return;
+    // Counts are spoken at most every 2000 records while importing, unless they are not spoken at all.
+    m_talkBeforeImport = m_settings.histTalkCnt;
+    if (m_settings.histTalkCnt != 0)
+        m_settings.histTalkCnt = announce2000;
+    m_header->update(nullptr, true, 0);
+    m_importWindow->setProgress(0, m_retrieval.progressMaximum());
+    m_importWindow->show();
+    m_importWindow->raise();
+    m_importWindow->activateWindow();
+    m_importWindow->abortButton()->setFocus(Qt::OtherFocusReason);
+}
+
+void HistoryPage::abortImport()
+{
+    m_importRun.abort();
+}
+
+void HistoryPage::followImporting(bool importing)
+{
+    m_retrieve->setEnabled(!importing);
+    m_next->setEnabled(!importing);
+    m_clear->setEnabled(!importing && !m_retrieval.running() && m_retrieval.clearEnabled());
+    m_filterPanel->setEnabled(m_retrieval.filterEnabled());
+}
+
+void HistoryPage::importedUnit(bool)
+{
+    const udppack &manual = m_services.units().mansvrk();
+    if (!manual.ip.isEmpty() && !manual.mac.isEmpty())
+        m_header->update(&manual, false, m_retrieval.viewCount());
+}
+
+void HistoryPage::importEnded()
+{
+    m_importWindow->hide();
+    if (m_talkBeforeImport >= 0) {
+        m_settings.histTalkCnt = m_talkBeforeImport;
+        m_talkBeforeImport = -1;
+    }
+    m_model->sync();
+    scrollGrid(m_retrieval.topRow());
+    followRows();
 }
 
 void HistoryPage::showEvent(QShowEvent *event)

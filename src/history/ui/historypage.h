@@ -8,11 +8,13 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 
 class QAction;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QAction;
 class QMenu;
 class QProgressBar;
 class QPushButton;
@@ -23,6 +25,8 @@ class HistoryExportFlow;
 class HistoryGrid;
 class HistoryGridModel;
 class HistoryHeaderBar;
+class HistoryImportRun;
+class HistoryImportWindow;
 class HistoryPageController;
 class HistoryRetrieval;
 class HistorySearchWindow;
@@ -92,6 +96,19 @@ public:
     static QString exportAllNeedsUnitText();
     static QString saveReceivedQuestion();
 
+    // The grid menu's "Import": a history export or a unit's text dump into the buffers.
+    void importHistory();
+    // "Import Abort " and the progress window's "Abort".
+    void abortImport();
+    static QString noImportKindText();
+    // Where the open dialog starts: this run's last import folder, else [Path] ImportDir,
+    // else the documents folder.
+    QString importFolder() const;
+    HistoryImportWindow *importWindow() const { return m_importWindow; }
+    // The open dialog; tests put their own in.
+    using FileChooser = std::function<QString(QWidget *owner, const QString &start)>;
+    FileChooser importChooser;
+
 Q_SIGNALS:
     // The export-all chain ended (done, cancelled, refused or aborted): its button comes up.
     void exportAllEnded();
@@ -118,6 +135,9 @@ private:
     void countFollowsWindow();
     void showFoundRows(const std::vector<int> &rows);
     void showMenu(const QPoint &globalPos);
+    void followImporting(bool importing);
+    void importedUnit(bool headerEnded);
+    void importEnded();
     void scrollGrid(int topRow);
     HistoryCellContext cellContext() const;
     void exportAllFinished();
@@ -127,6 +147,7 @@ private:
 
     UnitServices &m_services;
     HistoryRetrieval &m_retrieval;
+    HistoryImportRun &m_importRun;
     Settings &m_settings;
     SettingsFile &m_settingsFile;
     HistoryPageController &m_controller;
@@ -150,6 +171,12 @@ private:
     QLineEdit *m_fetched = nullptr;
     QProgressBar *m_progress = nullptr;
     QMenu *m_menu = nullptr;
+    QAction *m_importAction = nullptr;
+    QAction *m_importAbortAction = nullptr;
+    QAction *m_searchAction = nullptr;
+    HistoryImportWindow *m_importWindow = nullptr;
+    QString m_lastImportDir;     // this run's
+    int m_talkBeforeImport = -1; // the announce interval to restore
     HistorySearchWindow *m_search = nullptr;
     HistoryFilterDialog *m_filterDialog = nullptr;
     struct ExportAll

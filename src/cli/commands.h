@@ -73,6 +73,9 @@ int setupDiffValidate(const CommandCall &call);
 // "vork history get": args after the word get.
 int historyGet(const CommandCall &call);
 int historyGetValidate(const CommandCall &call);
+// "vork history upload FILE": a history export to the FTP account; no unit.
+int historyUpload(const CommandCall &call);
+int historyUploadValidate(const CommandCall &call);
 // "vork flash FILE ADDRESS...": an image to units, each checked first.
 int flash(const CommandCall &call);
 int flashValidate(const CommandCall &call);

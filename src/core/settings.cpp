@@ -72,6 +72,9 @@ std::vector<SettingRow> buildRows()
         {"Options", "AutoUpdate", &O::AutoUpdate},
         {"Options", "WarnColor", &O::Warncolor},
         {"Options", "CritColor", &O::CritColor},
+        {"FTP", "Server", &O::FtpServer},
+        {"FTP", "User", &O::FtpUser},
+        {"FTP", "Password", &O::FtpPassword},
         // The grid colours window writes these itself (writeColors).
         {"Colors", "Grid", &C::Grid, whenChanged},
         {"Colors", "GridFont", &C::GridFont, whenChanged},

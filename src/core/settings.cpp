@@ -4,6 +4,7 @@
 #include "core/tones.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -267,8 +268,12 @@ bool SettingsFile::save()
     if (!info.dir().exists())
         QDir().mkpath(info.absolutePath());
     QString error;
-    if (m_ini.saveAs(m_writePath, &error))
+    if (m_ini.saveAs(m_writePath, &error)) {
+        // A file that holds a password is its owner's alone (later saves keep the mode).
+        if (!m_ini.value(QStringLiteral("FTP"), QStringLiteral("Password")).isEmpty())
+            QFile::setPermissions(m_writePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         return true;
+    }
     m_op.log(QStringLiteral("Cannot write settings file ") + m_writePath + QStringLiteral(": ") + error);
     return false;
 }

@@ -212,6 +212,7 @@ bool FtpClient::upload(const QString &localPath)
     curl_easy_setopt(e, CURLOPT_IPRESOLVE, long(CURL_IPRESOLVE_V4));
     curl_easy_setopt(e, CURLOPT_FTPPORT, static_cast<char *>(nullptr)); // passive
     curl_easy_setopt(e, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    curl_easy_setopt(e, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS)); // AUTH TLS, the standard's word
     if (!m_account.user.isEmpty()) {
         curl_easy_setopt(e, CURLOPT_USERNAME, m_account.user.toUtf8().constData());
         curl_easy_setopt(e, CURLOPT_PASSWORD, m_account.password.toUtf8().constData());

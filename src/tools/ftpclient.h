@@ -18,7 +18,8 @@ struct FtpLimits
     int lowSpeedSeconds = 30;   // ... for this long, the transfer is stalled and ends
 };
 
-// One FTP account: always IPv4, passive mode, TLS when the server offers it.
+// One FTP account: always IPv4, passive mode, TLS when the server offers it (a server that
+// offers it with a certificate the system does not trust is refused).
 struct FtpAccount
 {
     // "host", "host:port" or "ftp://host[:port][/folder/]"; the login folder when no folder.

@@ -206,6 +206,7 @@ private Q_SLOTS:
     void uploadArrivesWhole_data();
     void uploadArrivesWhole();
     void abortEndsTheTransfer();
+    void untrustedTlsIsRefused();
     void choicesAfterAnExport_data();
     void choicesAfterAnExport();
     void failedUploadKeepsTheFile_data();
@@ -368,6 +369,30 @@ void TestFtpUpload::abortEndsTheTransfer()
     clock.start();
     owned.reset();
     QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestFtpUpload::untrustedTlsIsRefused()
+{
+    QProcess probe;
+    probe.start(python, {QStringLiteral("-c"), QStringLiteral("import OpenSSL")});
+    if (!probe.waitForFinished(15000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        QSKIP("/usr/bin/python3 cannot import OpenSSL (Debian package python3-openssl): no TLS server to test against");
+    QTemporaryDir tls;
+    FtpServer server;
+    QVERIFY(server.start({QStringLiteral("--tls-dir"), tls.path()}));
+    const QString path = exportFile(exportBytes(7000));
+    FtpClient client(accountFor(server.server()));
+    const FtpResult result = client.uploadAndWait(path, 20000);
+
+    // TLS is asked for; a server whose certificate fails the check never gets the password,
+    // in clear or not.
+    const QStringList commands = server.commands();
+    const QString seen = commands.join(QLatin1Char('|'));
+    QVERIFY2(commands.contains(QStringLiteral("AUTH TLS")), qPrintable(seen));
+    QVERIFY(!result.ok);
+    QVERIFY2(result.reason.contains(QStringLiteral("certificate")), qPrintable(result.reason));
+    QVERIFY2(!commands.contains(QStringLiteral("PASS ***")), qPrintable(seen));
+    QVERIFY(!server.holds(QFileInfo(path).fileName()));
 }
 
 void TestFtpUpload::choicesAfterAnExport_data()

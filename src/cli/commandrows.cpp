@@ -575,6 +575,31 @@ QList<CommandRow> buildRows()
         historyImportValidate,
         historyImport});
     rows.append(CommandRow{
+        {QStringLiteral("history"), QStringLiteral("upload")},
+        QStringLiteral("history"),
+        QStringLiteral("FILE"),
+        QStringLiteral("upload a history export to the FTP account of the settings (no unit needed)"),
+        QStringLiteral(
+            "Uploads FILE under its own name to the history FTP account: Server, User and Password of\n"
+            "the [FTP] section of the desktop program's Vork.ini (or --settings FILE). IPv4, passive\n"
+            "mode, TLS when the server offers it. A server given with --server gets no stored user or\n"
+            "password. The password is never taken from the command line nor printed. A progress bar\n"
+            "goes to stderr when it is a terminal; a failure says why on stderr (exit status 7)."),
+        {QCommandLineOption(QStringLiteral("settings"), QStringLiteral("The settings file to read the account from."),
+                            QStringLiteral("FILE")),
+         QCommandLineOption(QStringLiteral("server"),
+                            QStringLiteral("The FTP server: host, host:port or ftp://host[:port]/folder/."),
+                            QStringLiteral("URL")),
+         QCommandLineOption(QStringLiteral("user"), QStringLiteral("The FTP user name."), QStringLiteral("U")),
+         QCommandLineOption(QStringLiteral("password-file"),
+                            QStringLiteral("Read the FTP password from the first line of FILE."), QStringLiteral("F")),
+         QCommandLineOption(QStringLiteral("verbose"), QStringLiteral("Print log lines to stderr."))},
+        {{QStringLiteral("FILE"), QStringLiteral("The history export to upload.")}},
+        NeedsNothing,
+        false,
+        historyUploadValidate,
+        historyUpload});
+    rows.append(CommandRow{
         {QStringLiteral("flash")},
         QStringLiteral("flash"),
         QStringLiteral("FILE ADDRESS..."),

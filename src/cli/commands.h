@@ -78,6 +78,9 @@ int historyGetValidate(const CommandCall &call);
 // "vork history import FILE": a history export or a text dump read back; no unit.
 int historyImport(const CommandCall &call);
 int historyImportValidate(const CommandCall &call);
+// "vork history upload FILE": a history export to the FTP account; no unit.
+int historyUpload(const CommandCall &call);
+int historyUploadValidate(const CommandCall &call);
 // "vork flash FILE ADDRESS...": an image to units, each checked first.
 int flash(const CommandCall &call);
 int flashValidate(const CommandCall &call);

@@ -12,6 +12,7 @@ constexpr int exitLocal = 3;    // a local failure: bind, send, ICMP not permitt
 constexpr int exitDeclined = 4; // the operator declined a question (or there was no one to ask)
 constexpr int exitBadImage = 5; // a firmware image that cannot be read or is no valid Intel HEX file
 constexpr int exitInUse = 6;    // set-ip: the new address already answers; nothing was sent
+constexpr int exitTransfer = 7; // an FTP transfer failed: no connection, login refused, ended early
 
 struct ExitStatus
 {
@@ -26,6 +27,7 @@ inline constexpr ExitStatus exitStatuses[] = {
     {exitDeclined, "a question was declined (or stdin is no terminal and --yes is missing)"},
     {exitBadImage, "the image file cannot be read or is not a valid Intel HEX file"},
     {exitInUse, "set-ip: the new address already answers a ping (nothing was sent)"},
+    {exitTransfer, "history upload: the FTP server was not reached, refused the login or the transfer failed"},
 };
 
 // The table above as help text, for "vork help" and each command's --help.

@@ -53,6 +53,11 @@ struct TOptions
     bool CritFontBlk = true;
     bool HistoryUpload = false;
 
+    // The FTP account history exports are uploaded to; none is built in.
+    QString FtpServer;
+    QString FtpUser;
+    QString FtpPassword;
+
     // Frequency and length of a tone kind; any unknown kind plays as a button.
     std::pair<int, int> tone(Tone kind) const;
 };

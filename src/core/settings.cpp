@@ -4,6 +4,7 @@
 #include "core/tones.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -72,6 +73,9 @@ std::vector<SettingRow> buildRows()
         {"Options", "AutoUpdate", &O::AutoUpdate},
         {"Options", "WarnColor", &O::Warncolor},
         {"Options", "CritColor", &O::CritColor},
+        {"FTP", "Server", &O::FtpServer},
+        {"FTP", "User", &O::FtpUser},
+        {"FTP", "Password", &O::FtpPassword},
         // The grid colours window writes these itself (writeColors).
         {"Colors", "Grid", &C::Grid, whenChanged},
         {"Colors", "GridFont", &C::GridFont, whenChanged},
@@ -264,8 +268,12 @@ bool SettingsFile::save()
     if (!info.dir().exists())
         QDir().mkpath(info.absolutePath());
     QString error;
-    if (m_ini.saveAs(m_writePath, &error))
+    if (m_ini.saveAs(m_writePath, &error)) {
+        // A file that holds a password is its owner's alone (later saves keep the mode).
+        if (!m_ini.value(QStringLiteral("FTP"), QStringLiteral("Password")).isEmpty())
+            QFile::setPermissions(m_writePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         return true;
+    }
     m_op.log(QStringLiteral("Cannot write settings file ") + m_writePath + QStringLiteral(": ") + error);
     return false;
 }

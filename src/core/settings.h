@@ -51,7 +51,7 @@ struct Settings
 
 // The member a Vork.ini key reads into and writes from.
 using SettingField = std::variant<bool Settings::*, int Settings::*, QString Settings::*, bool TOptions::*,
-                                  int TOptions::*, StoredColor TOptions::*, bool GridColors::*,
+                                  int TOptions::*, StoredColor TOptions::*, QString TOptions::*, bool GridColors::*,
                                   StoredColor GridColors::*>;
 
 // One Vork.ini key. Reading, writing at exit, writing on change and the range

@@ -101,6 +101,7 @@ void TestExports::exportHistoryRecordsFromDiscover()
     QVERIFY(history);
     const QString path = rig.dir.filePath(QStringLiteral("all.csv"));
     history->exportFlow().choosePath = [&](const QString &) { return path; };
+    history->askUploadChoice = [](QWidget *) { return UploadChoice::Keep; };
     QTimer::singleShot(0, history, [history] { history->filterDialog()->accept(); });
 
     QPushButton *toggle = discover->exportHistoryButton();

@@ -51,7 +51,7 @@ QStringList differences(const TOptions &a, const TOptions &b)
     VORK_FIELD(CheckBoxHZ) VORK_FIELD(CheckBoxLen) VORK_FIELD(KeyClickHZ) VORK_FIELD(KeyClickLen)
     VORK_FIELD(CritDate) VORK_FIELD(Warncolor) VORK_FIELD(TimeWarnLow) VORK_FIELD(TimeWarnHigh)
     VORK_FIELD(CritColor) VORK_FIELD(RebootWarn) VORK_FIELD(WarnFontBlk) VORK_FIELD(CritFontBlk)
-    VORK_FIELD(HistoryUpload)
+    VORK_FIELD(HistoryUpload) VORK_FIELD(FtpServer) VORK_FIELD(FtpUser) VORK_FIELD(FtpPassword)
 #undef VORK_FIELD
     return out;
 }
@@ -87,6 +87,9 @@ TOptions unusual()
     o.WarnFontBlk = false;
     o.CritFontBlk = false;
     o.HistoryUpload = true;
+    o.FtpServer = QStringLiteral("ftp.example.com");
+    o.FtpUser = QStringLiteral("north");
+    o.FtpPassword = QStringLiteral("pass word");
     return o;
 }
 
@@ -175,6 +178,7 @@ private Q_SLOTS:
     void coloursAreStoredBlueGreenRed();
     void loadListEnablesTheListFile();
     void colorThemesButtonAsksForTheThemesWindow();
+    void ftpAccountIsTypedAndKept();
 };
 
 void TestOptionsDialog::captionsAndTabs()
@@ -183,10 +187,11 @@ void TestOptionsDialog::captionsAndTabs()
     b.open();
     QCOMPARE(b.dialog.windowTitle(), QStringLiteral("Brivella Utility Options"));
     QTabWidget *tabs = b.dialog.tabs();
-    QCOMPARE(tabs->count(), 3);
+    QCOMPARE(tabs->count(), 4);
     QCOMPARE(tabs->tabText(0), QStringLiteral("General"));
     QCOMPARE(tabs->tabText(1), QStringLiteral("Sounds"));
     QCOMPARE(tabs->tabText(2), QStringLiteral("Warnings"));
+    QCOMPARE(tabs->tabText(3), QStringLiteral("FTP"));
     QCOMPARE(tabs->currentIndex(), 0);
     QCOMPARE(b.child<QPushButton>("done")->text(), QStringLiteral("Done"));
     QCOMPARE(b.child<QPushButton>("cancel")->text(), QStringLiteral("Cancel"));
@@ -759,6 +764,32 @@ void TestOptionsDialog::colorThemesButtonAsksForTheThemesWindow()
     b.click("colorThemes");
     QCOMPARE(asked.count(), 1);
     QVERIFY(b.dialog.isVisible()); // the options stay open beneath it
+}
+
+void TestOptionsDialog::ftpAccountIsTypedAndKept()
+{
+    Bench b(unusual());
+    b.open();
+    auto *server = b.child<QLineEdit>("ftpServer");
+    auto *user = b.child<QLineEdit>("ftpUser");
+    auto *pw = b.child<QLineEdit>("ftpPassword");
+    // Filled from the options; the password is never shown.
+    QCOMPARE(server->text(), QStringLiteral("ftp.example.com"));
+    QCOMPARE(user->text(), QStringLiteral("north"));
+    QCOMPARE(pw->text(), QStringLiteral("pass word"));
+    QCOMPARE(pw->echoMode(), QLineEdit::Password);
+    b.showTab(OptionsDialog::FtpTab);
+    for (QLineEdit *edit : {server, user, pw}) {
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+    }
+    QTest::keyClicks(server, QStringLiteral(" ftp://127.0.43.9:2121/in/ "));
+    QTest::keyClicks(user, QStringLiteral("south"));
+    QTest::keyClicks(pw, QStringLiteral("s3cret "));
+    b.click("done");
+    QCOMPARE(b.options.FtpServer, QStringLiteral("ftp://127.0.43.9:2121/in/"));
+    QCOMPARE(b.options.FtpUser, QStringLiteral("south"));
+    QCOMPARE(b.options.FtpPassword, QStringLiteral("s3cret ")); // a password keeps its blanks
 }
 
 QTEST_MAIN(TestOptionsDialog)

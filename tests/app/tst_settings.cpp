@@ -119,6 +119,7 @@ private Q_SLOTS:
     void typedWriteNowKeepsTheFilesSpelling_data();
     void typedWriteNowKeepsTheFilesSpelling();
     void keysAndMembersAreDistinct();
+    void aStoredPasswordKeepsTheFileToItsOwner();
     void toneKindsUseTheirOwnKeys_data();
     void toneKindsUseTheirOwnKeys();
     void tonesPlayOnlyWhenAllowed_data();
@@ -484,6 +485,32 @@ void TestSettings::typedWriteNowKeepsTheFilesSpelling()
     QVERIFY(file.read(s));
     QCOMPARE(write(file), written);
     QCOMPARE(fileBytes(path), after);
+    QVERIFY(op.logs.isEmpty());
+}
+
+void TestSettings::aStoredPasswordKeepsTheFileToItsOwner()
+{
+    QTemporaryDir dir;
+    RecordingOperator op;
+    const QString path = dir.filePath(QStringLiteral("Vork.ini"));
+    const auto others = QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
+                      | QFileDevice::WriteOther;
+    SettingsFile file(op, path);
+    Settings s;
+    QVERIFY(!file.read(s));
+    QVERIFY(file.writeAtExit(s));
+    QVERIFY(QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    QVERIFY(file.writeAtExit(s)); // no password: the mode stays as it was
+    QVERIFY(QFile::permissions(path) & QFileDevice::ReadOther);
+
+    s.options.FtpPassword = QStringLiteral("Hist0ry");
+    QVERIFY(file.writeAtExit(s));
+    QCOMPARE(QFile::permissions(path) & others, QFileDevice::Permissions());
+    QVERIFY(QFile::permissions(path) & QFileDevice::ReadOwner);
+    SettingsFile again(op, path);
+    Settings back;
+    QVERIFY(again.read(back));
+    QCOMPARE(back.options.FtpPassword, QStringLiteral("Hist0ry"));
     QVERIFY(op.logs.isEmpty());
 }
 

@@ -113,7 +113,7 @@ void TestCliTable::commandListIsComplete()
     QCOMPARE(listed.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), names.size());
     for (const QString &n : names)
         QVERIFY2(listed.contains(QStringLiteral("  ") + n), qPrintable(n));
-    for (const char *n : {"discover", "clock", "setup get", "setup diff", "hex info", "history get", "events decode",
+    for (const char *n : {"discover", "clock", "setup get", "setup diff", "hex info", "history get", "history upload", "events decode",
                           "flash", "set-ip", "commands", "completion"})
         QVERIFY2(names.contains(QLatin1String(n)), n);
     // The clock row carries its own options and what it needs.
@@ -127,7 +127,7 @@ void TestCliTable::commandListIsComplete()
         QCOMPARE(c[QStringLiteral("needs")].toArray(), QJsonArray({QStringLiteral("unit"), QStringLiteral("tcp")}));
     }
     const QJsonArray exits = list[QStringLiteral("exitCodes")].toArray();
-    QCOMPARE(exits.size(), 7);
+    QCOMPARE(exits.size(), 8);
     for (int i = 0; i < exits.size(); ++i) {
         QCOMPARE(exits.at(i)[QStringLiteral("code")].toInt(-1), i);
         QVERIFY(!exits.at(i)[QStringLiteral("meaning")].toString().isEmpty());

@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "history/historycells.h"
 #include "history/historypagecontroller.h"
+#include "history/historyupload.h"
 #include "history/historyretrieval.h"
 #include "history/ui/historyexportflow.h"
 #include "history/ui/historyfilterdialog.h"
@@ -59,6 +60,10 @@ struct ExportRig : test::SimRig
         page.exportFlow().choosePath = [this](const QString &proposal) {
             proposals << proposal;
             return answerPath;
+        };
+        page.askUploadChoice = [this](QWidget *) {
+            ++choicesAsked;
+            return uploadChoice;
         };
         page.resize(900, 500);
         answerPath = dir.filePath(QStringLiteral("out.csv"));
@@ -116,6 +121,8 @@ struct ExportRig : test::SimRig
     HistoryPage page;
     QString answerPath;
     QStringList proposals;
+    UploadChoice uploadChoice = UploadChoice::Keep;
+    int choicesAsked = 0;
 };
 
 // The configuration block the file must start with: the unit's record, password bytes zero.
@@ -140,6 +147,8 @@ private Q_SLOTS:
     void exportAsksTheUnitAndWritesTheFile();
     void refusedSetupIsToldAndTheUnitStillAnswers_data();
     void refusedSetupIsToldAndTheUnitStillAnswers();
+    void uploadChoiceAfterTheFile_data();
+    void uploadChoiceAfterTheFile();
     void failedWriteIsToldAndNothingFollows();
     void cancelOrEmptyGridSendsNothing();
     void exportAllRetrievesAndExports();
@@ -240,19 +249,48 @@ void TestHistoryExportFlow::refusedSetupIsToldAndTheUnitStillAnswers()
     }
 }
 
+void TestHistoryExportFlow::uploadChoiceAfterTheFile_data()
+{
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<QStringList>("errors");
+    QTest::addColumn<QStringList>("information");
+    const QStringList complete{QString::fromLatin1(historyupload::exportCompleteText)};
+    const QStringList failed{QString::fromLatin1(historyupload::connectionFailedText)};
+    QTest::newRow("keep") << int(UploadChoice::Keep) << QStringList() << complete;
+    QTest::newRow("cancelled") << int(UploadChoice::Cancelled) << QStringList() << QStringList();
+    // No server in the options: the upload fails as a connection would, the file stays.
+    QTest::newRow("upload, no server") << int(UploadChoice::Upload) << failed << QStringList();
+    QTest::newRow("upload and delete, no server") << int(UploadChoice::UploadThenDelete) << failed << QStringList();
+}
+
+void TestHistoryExportFlow::uploadChoiceAfterTheFile()
+{
+    QFETCH(int, choice);
+    QFETCH(QStringList, errors);
+    QFETCH(QStringList, information);
+    ExportRig rig;
+    QVERIFY(rig.start(exportUnit(20)));
+    QVERIFY(rig.retrieve(3));
+    rig.uploadChoice = UploadChoice(choice);
+    QTest::mouseClick(rig.page.exportButton(), Qt::LeftButton);
+    QCOMPARE(rig.choicesAsked, 1);
+    QCOMPARE(rig.op.messageTexts(MessageKind::Error), errors);
+    QCOMPARE(rig.op.messageTexts(MessageKind::Information), information);
+    QCOMPARE(rig.lines().size(), blockLines + 13 + 2 + 3);
+    QVERIFY(rig.page.exportButton()->isEnabled());
+}
+
 void TestHistoryExportFlow::failedWriteIsToldAndNothingFollows()
 {
     ExportRig rig;
     QVERIFY(rig.start(exportUnit(20)));
     QVERIFY(rig.retrieve(3));
-    bool followed = false;
-    rig.page.exportFlow().afterWrite = [&](const QString &) { followed = true; };
     rig.answerPath = rig.dir.filePath(QStringLiteral("missing/folder/out.csv"));
 
     QCOMPARE(rig.page.exportFlow().run(true), HistoryExportFlow::Outcome::WriteFailed);
     QCOMPARE(rig.op.messageTexts(MessageKind::Error),
              QStringList{QStringLiteral("Failed to write ") + QDir::toNativeSeparators(rig.answerPath)});
-    QVERIFY(!followed);
+    QCOMPARE(rig.choicesAsked, 0); // no upload offered for a file that is not there
     QVERIFY(!QFile::exists(rig.answerPath));
     QVERIFY(QDir(rig.dir.path()).entryList(QDir::Files).filter(QStringLiteral("out")).isEmpty());
 }

@@ -6,6 +6,7 @@
 #include <QColorDialog>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -75,6 +76,7 @@ OptionsDialog::OptionsDialog(const QString &mainCaption, Tones &tones, Tones::Pl
     m_tabs->addTab(buildGeneral(), QStringLiteral("General"));
     m_tabs->addTab(buildSounds(), QStringLiteral("Sounds"));
     m_tabs->addTab(buildWarnings(), QStringLiteral("Warnings"));
+    m_tabs->addTab(buildFtp(), QStringLiteral("FTP"));
     connect(m_tabs, &QTabWidget::currentChanged, this, [this] { m_tones.play(Tone::Button); });
 
     auto *done = new QPushButton(QStringLiteral("Done"), this);
@@ -280,6 +282,33 @@ QWidget *OptionsDialog::buildWarnings()
     return page;
 }
 
+QWidget *OptionsDialog::buildFtp()
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("ftpPage"));
+    const auto field = [page](const char *name) {
+        auto *edit = new QLineEdit(page);
+        edit->setObjectName(latin(name));
+        return edit;
+    };
+    m_ftpServer = field("ftpServer");
+    m_ftpServer->setToolTip(QStringLiteral("host, host:port or ftp://host[:port]/folder/"));
+    m_ftpUser = field("ftpUser");
+    m_ftpPassword = field("ftpPassword");
+    m_ftpPassword->setEchoMode(QLineEdit::Password);
+
+    auto *account = new QFormLayout;
+    account->addRow(QStringLiteral("&Server:"), m_ftpServer);
+    account->addRow(QStringLiteral("&User:"), m_ftpUser);
+    account->addRow(QStringLiteral("&Password:"), m_ftpPassword);
+
+    auto *layout = new QVBoxLayout(page);
+    layout->addWidget(new QLabel(QStringLiteral("History files are uploaded to this FTP account."), page));
+    layout->addLayout(account);
+    layout->addStretch();
+    return page;
+}
+
 int OptionsDialog::run(TOptions &options, const MainToggles &toggles)
 {
     prepare(options, toggles);
@@ -340,6 +369,10 @@ void OptionsDialog::fill(const TOptions &o)
     m_critColor = o.CritColor;
     showColor(m_warnColorButton, m_warnColor);
     showColor(m_critColorButton, m_critColor);
+
+    m_ftpServer->setText(o.FtpServer);
+    m_ftpUser->setText(o.FtpUser);
+    m_ftpPassword->setText(o.FtpPassword);
 }
 
 void OptionsDialog::collectTones(TOptions &o) const
@@ -373,6 +406,10 @@ void OptionsDialog::collect(TOptions &o) const
     o.CritFontBlk = m_critFontBlk->isChecked();
     o.Warncolor = m_warnColor;
     o.CritColor = m_critColor;
+
+    o.FtpServer = m_ftpServer->text().trimmed();
+    o.FtpUser = m_ftpUser->text();
+    o.FtpPassword = m_ftpPassword->text();
 }
 
 void OptionsDialog::generalDefaults()

@@ -32,7 +32,7 @@ struct MainToggles
     static MainToggles fromOptions(const TOptions &options);
 };
 
-// The "General", "Sounds" and "Warnings" options. One instance lives with the
+// The "General", "Sounds", "Warnings" and "FTP" options. One instance lives with the
 // main window and is reused; every run binds it to the caller's TOptions, which
 // only Done writes.
 class OptionsDialog : public QDialog
@@ -44,7 +44,7 @@ public:
     // Returns the chosen colour, or an invalid colour when the operator cancels.
     using ColorChooser = std::function<QColor(QWidget *parent, const QColor &initial, const QString &title)>;
 
-    enum TabIndex { GeneralTab = 0, SoundsTab = 1, WarningsTab = 2 };
+    enum TabIndex { GeneralTab = 0, SoundsTab = 1, WarningsTab = 2, FtpTab = 3 };
 
     // preview plays a tone heard from the Sounds tab, with the values being edited.
     OptionsDialog(const QString &mainCaption, Tones &tones, Tones::Player preview, QWidget *parent = nullptr);
@@ -91,6 +91,7 @@ private:
     QWidget *buildGeneral();
     QWidget *buildSounds();
     QWidget *buildWarnings();
+    QWidget *buildFtp();
     QPushButton *defaultsButton(const QString &objectName);
 
     void fill(const TOptions &o);
@@ -141,6 +142,10 @@ private:
     StoredColor m_warnColor = 0;
     StoredColor m_critColor = 0;
     QPushButton *m_themes = nullptr;
+
+    QLineEdit *m_ftpServer = nullptr;
+    QLineEdit *m_ftpUser = nullptr;
+    QLineEdit *m_ftpPassword = nullptr;
 };
 
 } // namespace vork

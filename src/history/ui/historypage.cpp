@@ -8,6 +8,7 @@
 #include "history/historypagecontroller.h"
 #include "history/historyretrieval.h"
 #include "history/ui/historyexportflow.h"
+#include "history/ui/uploadchoicedialog.h"
 #include "history/ui/historygrid.h"
 #include "history/ui/historygridmodel.h"
 #include "history/ui/historyheaderbar.h"
@@ -91,6 +92,12 @@ HistoryPage::HistoryPage(UnitServices &services, HistoryPageController &controll
     m_search = new HistorySearchWindow(services.op(), *m_grid, this);
     m_filterDialog = new HistoryFilterDialog(this);
     m_exportFlow = new HistoryExportFlow(services, controller.mode(), *m_model, this);
+    askUploadChoice = [](QWidget *owner) { return UploadChoiceDialog::ask(owner); };
+    // Once written, the file may go to the history account; the export button stays down meanwhile.
+    m_exportFlow->afterWrite = [this](const QString &path) {
+        const UploadChoice choice = askUploadChoice ? askUploadChoice(this) : UploadChoice::Keep;
+        finishExport(choice, path, historyupload::account(m_settings.options), m_services.op(), m_uploadBar);
+    };
     m_importWindow = new HistoryImportWindow(this);
     importChooser = [](QWidget *owner, const QString &start) {
         return QFileDialog::getOpenFileName(owner, QStringLiteral("Import"), start,
@@ -175,6 +182,7 @@ QWidget *HistoryPage::buildButtons()
     m_clear = new QPushButton(QStringLiteral("Clear History Grid"), bar);
     m_export = new QPushButton(QStringLiteral("Export"), bar);
     m_export->setToolTip(QStringLiteral("Export History data as CSV file."));
+    m_uploadBar = new UploadProgressBar(bar);
     m_fetched = new QLineEdit(QStringLiteral("0"), bar);
     m_fetched->setReadOnly(true);
     m_fetched->setMaximumWidth(70);
@@ -185,6 +193,7 @@ QWidget *HistoryPage::buildButtons()
     for (QWidget *w : std::initializer_list<QWidget *>{m_retrieve, m_next, m_prev, m_clear, m_export, m_fetched})
         row->addWidget(w);
     row->addWidget(m_progress, 1);
+    row->addWidget(m_uploadBar, 1);
     return bar;
 }
 

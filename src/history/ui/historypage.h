@@ -1,6 +1,7 @@
 #pragma once
 
 #include "history/historyfilter.h"
+#include "history/historyupload.h"
 #include "history/ui/historyfilterdialog.h"
 
 #include <QStringList>
@@ -22,6 +23,7 @@ class QPushButton;
 namespace vork {
 
 class HistoryExportFlow;
+class UploadProgressBar;
 class HistoryGrid;
 class HistoryGridModel;
 class HistoryHeaderBar;
@@ -94,6 +96,9 @@ public:
     bool exportAllRunning() const { return m_exportAll.running; }
     HistoryFilterDialog *filterDialog() const { return m_filterDialog; }
     static QString exportAllNeedsUnitText();
+    // What to do with a written export (tests answer it); by default the "History Data" window.
+    std::function<UploadChoice(QWidget *parent)> askUploadChoice;
+    UploadProgressBar *uploadBar() const { return m_uploadBar; }
     static QString saveReceivedQuestion();
 
     // The grid menu's "Import": a history export or a unit's text dump into the buffers.
@@ -168,6 +173,7 @@ private:
     QPushButton *m_export = nullptr;
     QAction *m_exportAction = nullptr;
     HistoryExportFlow *m_exportFlow = nullptr;
+    UploadProgressBar *m_uploadBar = nullptr;
     QLineEdit *m_fetched = nullptr;
     QProgressBar *m_progress = nullptr;
     QMenu *m_menu = nullptr;

@@ -3,6 +3,7 @@
 #include "cli/commands.h"
 #include "cli/commandtable.h"
 #include "cli/eventtext.h"
+#include "cli/historyfetch.h"
 #include "cli/safetext.h"
 #include "cli/unitsession.h"
 
@@ -63,16 +64,13 @@ void drawProgress(QTextStream &err, int value, int maximum)
     err.flush();
 }
 
-int body(UnitSession &s, HistoryRetrieval &r, bool json)
+// Prints each record as it arrives: one line, or one JSON object per line.
+RecordsArrived recordPrinter(UnitSession &s, HistoryRetrieval &r, bool json)
 {
-    QTextStream out(stdout);
-    QTextStream err(stderr);
-    const bool bar = isatty(STDERR_FILENO) == 1;
     const int version = versionNumber(s.unit().ver);
     const QString unitIp = s.unit().ip;
-    int printed = 0;
-    QObject scope; // what this body listens to ends with it
-    QObject::connect(&r, &HistoryRetrieval::recordsAdded, &scope, [&](int first, int count) {
+    return [&r, json, version, unitIp](int first, int count) {
+        QTextStream out(stdout);
         for (int i = first; i < first + count; ++i) {
             const DataPack &p = r.view().at(std::size_t(i));
             if (json) {
@@ -84,9 +82,41 @@ int body(UnitSession &s, HistoryRetrieval &r, bool json)
                 out << (i + 1) << '\t' << p.rdr << '\t' << eventKindWord(p) << '\t' << dataPackTimeText(p) << '\t'
                     << eventFieldsText(p) << '\t' << escaped(dataPackValueText(p, version)) << '\n';
             }
-            ++printed;
         }
         out.flush();
+    };
+}
+
+// "2021-03-05 08:30", "2021-03-05T08:30" or a date alone (its midnight); nullopt for anything else.
+std::optional<QDateTime> parseSince(const QString &text)
+{
+    const QString t = text.trimmed();
+    std::optional<QDateTime> when;
+    for (const char *f : {"yyyy-MM-dd HH:mm", "yyyy-MM-ddTHH:mm"}) {
+        const QDateTime d = QDateTime::fromString(t, QString::fromLatin1(f));
+        if (d.isValid() && !when)
+            when = d;
+    }
+    const QDate day = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
+    if (!when && day.isValid())
+        when = QDateTime(day, QTime(0, 0));
+    // The unit keeps a two-digit year and its century.
+    if (when && (when->date().year() < 100 || when->date().year() > 9899))
+        return std::nullopt;
+    return when;
+}
+
+} // namespace
+
+int runRetrieval(UnitSession &s, HistoryRetrieval &r, const QString &name, const RecordsArrived &arrived,
+                 bool sayShortfall)
+{
+    QTextStream err(stderr);
+    const bool bar = isatty(STDERR_FILENO) == 1;
+    QObject scope; // what this run listens to ends with it
+    QObject::connect(&r, &HistoryRetrieval::recordsAdded, &scope, [&](int first, int count) {
+        if (arrived)
+            arrived(first, count);
         if (bar)
             drawProgress(err, r.viewCount(), r.wanted());
     });
@@ -140,31 +170,27 @@ int body(UnitSession &s, HistoryRetrieval &r, bool json)
         break;
     }
     // Whenever fewer came than asked for, the last line says how many.
-    if (got < r.wanted())
+    if (got < r.wanted() && (status != exitOk || sayShortfall))
         err << got << " of " << r.wanted() << " records\n";
     return status;
 }
 
-// "2021-03-05 08:30", "2021-03-05T08:30" or a date alone (its midnight); nullopt for anything else.
-std::optional<QDateTime> parseSince(const QString &text)
+int withHistoryMode(UnitSession &s, const std::function<int(HistoryRetrieval &)> &work)
 {
-    const QString t = text.trimmed();
-    std::optional<QDateTime> when;
-    for (const char *f : {"yyyy-MM-dd HH:mm", "yyyy-MM-ddTHH:mm"}) {
-        const QDateTime d = QDateTime::fromString(t, QString::fromLatin1(f));
-        if (d.isValid() && !when)
-            when = d;
+    int status = exitOk;
+    HistoryMode mode(s.services);
+    if (const AckResult a = mode.enterOn(s.unit()); a != AckResult::Ack)
+        return s.ackFailed(a, QStringLiteral("the history command (H)"));
+    HistoryRetrieval r(s.services);
+    status = work(r);
+    // Out of history mode again; its failure counts only when nothing failed before.
+    if (s.unit().connected && !r.historyModeLeft()) {
+        const AckResult quit = mode.leaveOn(s.unit());
+        if (quit != AckResult::Ack && status == exitOk)
+            status = s.ackFailed(quit, QStringLiteral("the history quit"));
     }
-    const QDate day = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
-    if (!when && day.isValid())
-        when = QDateTime(day, QTime(0, 0));
-    // The unit keeps a two-digit year and its century.
-    if (when && (when->date().year() < 100 || when->date().year() > 9899))
-        return std::nullopt;
-    return when;
+    return status;
 }
-
-} // namespace
 
 int historyGetValidate(const CommandCall &call)
 {
@@ -196,30 +222,17 @@ int historyGet(const CommandCall &call)
     const std::optional<QDateTime> start = call.isSet("since") ? parseSince(call.value("since")) : std::nullopt;
 
     return onUnit(call, call.args.first(), true, {}, [&](UnitSession &s) {
-        int status = exitOk;
-        HistoryMode mode(s.services);
-        if (const AckResult a = mode.enterOn(s.unit()); a != AckResult::Ack) {
-            status = s.ackFailed(a, QStringLiteral("the history command (H)"));
-        } else {
-            HistoryRetrieval r(s.services);
+        return withHistoryMode(s, [&](HistoryRetrieval &r) {
             r.setWanted(wanted);
             r.setKinds(chosen);
             r.setStartDate(start);
             if (readerNumber >= 0 && !r.chooseReader(s.unit(), readerNumber)) {
                 QTextStream(stderr) << "vork " << name << ": Vork Unit " << s.address << " has no reader "
                                     << readerNumber << '\n';
-                status = exitFailed;
-            } else {
-                status = body(s, r, call.isSet("json"));
+                return exitFailed;
             }
-            // Out of history mode again; its failure counts only when nothing failed before.
-            if (s.unit().connected && !r.historyModeLeft()) {
-                const AckResult quit = mode.leaveOn(s.unit());
-                if (quit != AckResult::Ack && status == exitOk)
-                    status = s.ackFailed(quit, QStringLiteral("the history quit"));
-            }
-        }
-        return status;
+            return runRetrieval(s, r, name, recordPrinter(s, r, call.isSet("json")));
+        });
     });
 }
 

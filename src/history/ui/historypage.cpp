@@ -3,10 +3,12 @@
 #include "core/operator.h"
 #include "core/settings.h"
 #include "history/historypagecontroller.h"
+#include "history/historyreports.h"
 #include "history/historyretrieval.h"
 #include "history/ui/historygrid.h"
 #include "history/ui/historygridmodel.h"
 #include "history/ui/historyheaderbar.h"
+#include "history/ui/historyreportwindows.h"
 #include "history/ui/historysearchwindow.h"
 #include "services/unitservices.h"
 #include "unit/unitrules.h"
@@ -73,6 +75,9 @@ HistoryPage::HistoryPage(UnitServices &services, HistoryPageController &controll
 
     m_menu = new QMenu(this);
     m_menu->addAction(QStringLiteral("Search"), this, &HistoryPage::openSearch);
+    m_errorReportAction = m_menu->addAction(QStringLiteral("Error Report"), this, &HistoryPage::openErrorReport);
+    m_menu->addAction(QStringLiteral("Alarm Report"), this, &HistoryPage::openAlarmReport);
+    m_menu->addAction(QStringLiteral("Read Report"), this, &HistoryPage::openReadReport);
     m_menu->addAction(QStringLiteral("Clear Grid"), this, &HistoryPage::clearGridAndHeader);
     m_search = new HistorySearchWindow(services.op(), *m_grid, this);
     m_filterDialog = new HistoryFilterDialog(this);
@@ -510,7 +515,46 @@ void HistoryPage::showMenu(const QPoint &globalPos)
 {
     const QList<QAction *> actions = m_menu->actions();
     actions.at(0)->setEnabled(m_model->rowCount() >= 2);
+    m_errorReportAction->setEnabled(!importRunning());
     m_menu->popup(globalPos);
+}
+
+const udppack &HistoryPage::reportUnit() const
+{
+    UnitTable &units = m_services.units();
+    return units.current() ? *units.current() : units.mansvrk();
+}
+
+void HistoryPage::openErrorReport()
+{
+    auto *w = new HistoryReportWindow(errorReport(m_retrieval.view(), reportUnit()), this);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    m_reportWindow = w;
+    w->show();
+}
+
+void HistoryPage::openAlarmReport()
+{
+    auto *w = new HistoryReportWindow(alarmReport(m_retrieval.view(), reportUnit()), this);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    m_reportWindow = w;
+    w->show();
+}
+
+void HistoryPage::openReadReport()
+{
+    int interval = readIntervalFromSetting(m_settings.rrInterval);
+    const HourlyCounts hours = recordsPerHour(m_retrieval.master());
+    for (;;) {
+        const ReadAnalysis analysis = readAnalysis(m_retrieval.master(), interval);
+        if (analysis.outOfBounds)
+            m_services.op().message(MessageKind::Warning, ReadAnalysis::outOfBoundsText());
+        ReadAnalysisWindow window(analysis, hours, m_settings, m_settingsFile, this);
+        m_readWindow = &window;
+        if (window.exec() != ReadAnalysisWindow::reRunResult)
+            return;
+        interval = window.chosenInterval();
+    }
 }
 
 void HistoryPage::showEvent(QShowEvent *event)

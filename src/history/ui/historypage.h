@@ -2,6 +2,7 @@
 
 #include "history/historyfilter.h"
 #include "history/ui/historyfilterdialog.h"
+#include "history/ui/historyreportwindows.h"
 
 #include <QStringList>
 #include <QPointer>
@@ -9,6 +10,7 @@
 
 #include <array>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -27,6 +29,7 @@ class HistorySearchWindow;
 class SettingsFile;
 class UnitServices;
 struct Settings;
+struct udppack;
 
 // The HISTORY page: the filter panel, the retrieval's buttons and counters,
 // the header bar and the grid. The retrieval does the talking; the page shows
@@ -78,6 +81,13 @@ public:
     void clearGridAndHeader();
     // The header from the current unit.
     void updateHeader(bool clear = false);
+    // The grid menu's reports: error and alarm over the view buffer, reads over the master buffer.
+    void openErrorReport();
+    void openAlarmReport();
+    void openReadReport();
+    // The last report window opened (null once closed).
+    HistoryReportWindow *reportWindow() const { return m_reportWindow; }
+    ReadAnalysisWindow *readAnalysisWindow() const { return m_readWindow; }
 
 Q_SIGNALS:
     // The rows the search put in the grid, one line each, for the log window's text.
@@ -105,6 +115,10 @@ private:
     void showMenu(const QPoint &globalPos);
     void scrollGrid(int topRow);
     HistoryCellContext cellContext() const;
+    // The unit a report names: the current unit, else the manually entered one.
+    const udppack &reportUnit() const;
+    // Whether a history file is being read in; the error report waits for it.
+    bool importRunning() const { return false; }
     HistoryFilter currentFilter() const;
 
     UnitServices &m_services;
@@ -128,6 +142,9 @@ private:
     QLineEdit *m_fetched = nullptr;
     QProgressBar *m_progress = nullptr;
     QMenu *m_menu = nullptr;
+    QAction *m_errorReportAction = nullptr;
+    QPointer<HistoryReportWindow> m_reportWindow;
+    QPointer<ReadAnalysisWindow> m_readWindow;
     HistorySearchWindow *m_search = nullptr;
     HistoryFilterDialog *m_filterDialog = nullptr;
     bool m_openedBefore = false;

@@ -168,8 +168,13 @@ ReadAnalysisWindow::ReadAnalysisWindow(const ReadAnalysis &analysis, const Hourl
         rows.push_back(analysis.cells(r));
     fill(m_model, analysis.headers(), rows);
     m_grid = newGrid(m_model, this);
-    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_grid->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    // The whole grid in view: 14 columns of short texts and 8 rows.
+    m_grid->resizeColumnsToContents();
+    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_grid->setFixedSize(m_grid->horizontalHeader()->length() + 2 * m_grid->frameWidth(),
+                         m_grid->horizontalHeader()->sizeHint().height() + m_grid->verticalHeader()->length()
+                             + 2 * m_grid->frameWidth());
 
     auto *legendBox = new QVBoxLayout;
     const QStringList texts = analysis.legends();

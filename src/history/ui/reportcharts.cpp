@@ -34,6 +34,25 @@ QString codeText(int code)
     return QStringLiteral("%1").arg(code, 2, 10, QLatin1Char('0'));
 }
 
+// A count axis: whole numbers only, ticks 1, 2 or 5 times a power of ten apart, at most about eight.
+void countAxis(QValueAxis &y, int highest)
+{
+    int step = 1;
+    for (int base = 1; highest / step > 8; base *= 10) {
+        for (int m : {1, 2, 5}) {
+            step = m * base;
+            if (highest / step <= 8)
+                break;
+        }
+    }
+    const int top = qMax(step, (highest + step - 1) / step * step);
+    y.setLabelFormat(QStringLiteral("%d"));
+    y.setRange(0, top);
+    y.setTickType(QValueAxis::TicksDynamic);
+    y.setTickAnchor(0);
+    y.setTickInterval(step);
+}
+
 // Categories below, counts up the side, for a bar series already in the chart.
 void barAxes(QChart &chart, QAbstractBarSeries *series, const QStringList &categories, const QString &countTitle,
              qreal highest)
@@ -41,10 +60,8 @@ void barAxes(QChart &chart, QAbstractBarSeries *series, const QStringList &categ
     auto *x = new QBarCategoryAxis;
     x->append(categories);
     auto *y = new QValueAxis;
-    y->setLabelFormat(QStringLiteral("%d"));
     y->setTitleText(countTitle);
-    y->setRange(0, qMax<qreal>(1, highest));
-    y->applyNiceNumbers();
+    countAxis(*y, int(highest));
     chart.addAxis(x, Qt::AlignBottom);
     chart.addAxis(y, Qt::AlignLeft);
     series->attachAxis(x);
@@ -129,7 +146,6 @@ std::unique_ptr<QChart> hourlyChart(const HourlyCounts &counts)
     x->setFormat(QStringLiteral("MM/dd hh:mm"));
     x->setTitleText(QStringLiteral("Hour"));
     auto *y = new QValueAxis;
-    y->setLabelFormat(QStringLiteral("%d"));
     y->setTitleText(QStringLiteral("Records"));
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
@@ -152,8 +168,7 @@ std::unique_ptr<QChart> hourlyChart(const HourlyCounts &counts)
             last = first.addSecs(3600);
         x->setRange(first, last);
     }
-    y->setRange(0, qMax(1, highest));
-    y->applyNiceNumbers();
+    countAxis(*y, highest);
     return chart;
 }
 

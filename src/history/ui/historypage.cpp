@@ -549,11 +549,17 @@ void HistoryPage::openReadReport()
         const ReadAnalysis analysis = readAnalysis(m_retrieval.master(), interval);
         if (analysis.outOfBounds)
             m_services.op().message(MessageKind::Warning, ReadAnalysis::outOfBoundsText());
-        ReadAnalysisWindow window(analysis, hours, m_settings, m_settingsFile, this);
-        m_readWindow = &window;
-        if (window.exec() != ReadAnalysisWindow::reRunResult)
+        // The page may go while the window waits (the program closing): its child window goes with it.
+        QPointer<HistoryPage> self(this);
+        auto *window = new ReadAnalysisWindow(analysis, hours, m_settings, m_settingsFile, this);
+        m_readWindow = window;
+        const int result = window->exec();
+        if (!self)
             return;
-        interval = window.chosenInterval();
+        interval = window->chosenInterval();
+        delete window;
+        if (result != ReadAnalysisWindow::reRunResult)
+            return;
     }
 }
 

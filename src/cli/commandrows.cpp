@@ -529,6 +529,59 @@ QList<CommandRow> buildRows()
         true,
         historyGetValidate,
         historyGet});
+    {
+        const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("One JSON object (numbers as numbers)."));
+        const QCommandLineOption chart(QStringLiteral("chart"),
+                                       QStringLiteral("Also draws the report's chart into F (.png or .svg)."),
+                                       QStringLiteral("F"));
+        const QList<Positional> source{
+            {QStringLiteral("ADDRESS|FILE"),
+             QStringLiteral("A unit's IPv4 address (all its records are retrieved) or a history file.")}};
+        const QString how = QStringLiteral(
+            "\nFrom a unit, every record it holds (up to 32767) is retrieved first. Text output: the\n"
+            "caption, the column headers and one line per row, tab-separated; --json one object.");
+        rows.append(CommandRow{{QStringLiteral("report"), QStringLiteral("errors")},
+                               QStringLiteral("history"),
+                               QStringLiteral("ADDRESS|FILE"),
+                               QStringLiteral("count a unit's error records per code and reader (--json, --chart)"),
+                               QStringLiteral("The error report: per error code, the records of each reader, "
+                                              "the total and its share.")
+                                   + how,
+                               {json, chart},
+                               source,
+                               NeedsUnit | NeedsTcp,
+                               true,
+                               reportValidate,
+                               report});
+        rows.append(CommandRow{{QStringLiteral("report"), QStringLiteral("alarms")},
+                               QStringLiteral("history"),
+                               QStringLiteral("ADDRESS|FILE"),
+                               QStringLiteral("count a unit's alarm records per code (--json, --chart)"),
+                               QStringLiteral("The alarm report: per alarm code, the records and their share.") + how,
+                               {json, chart},
+                               source,
+                               NeedsUnit | NeedsTcp,
+                               true,
+                               reportValidate,
+                               report});
+        rows.append(CommandRow{
+            {QStringLiteral("report"), QStringLiteral("reads")},
+            QStringLiteral("history"),
+            QStringLiteral("ADDRESS|FILE"),
+            QStringLiteral("how far apart each reader's label reads are, in groups of N minutes (--interval)"),
+            QStringLiteral("The read analysis: the gaps below 100 seconds between consecutive label reads of\n"
+                           "each reader, counted in ten groups of N minutes, with the average gap of the fullest\n"
+                           "group (ATBR) and its share of the reader's gaps (POAT).")
+                + how,
+            {json, chart,
+             QCommandLineOption(QStringLiteral("interval"), QStringLiteral("Group width in minutes, 1-10 (default 2)."),
+                                QStringLiteral("N"), QStringLiteral("2"))},
+            source,
+            NeedsUnit | NeedsTcp,
+            true,
+            reportValidate,
+            report});
+    }
     rows.append(CommandRow{
         {QStringLiteral("history"), QStringLiteral("export")},
         QStringLiteral("history"),

@@ -81,6 +81,11 @@ int historyImportValidate(const CommandCall &call);
 // "vork history upload FILE": a history export to the FTP account; no unit.
 int historyUpload(const CommandCall &call);
 int historyUploadValidate(const CommandCall &call);
+// "vork report errors|alarms|reads": the history reports of a unit or a history file.
+int report(const CommandCall &call);
+int reportValidate(const CommandCall &call);
+// Whether the command line asks for a chart picture (the program then needs a painting application).
+bool drawsCharts(const QStringList &args);
 // "vork flash FILE ADDRESS...": an image to units, each checked first.
 int flash(const CommandCall &call);
 int flashValidate(const CommandCall &call);

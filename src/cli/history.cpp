@@ -3,6 +3,7 @@
 #include "cli/commands.h"
 #include "cli/commandtable.h"
 #include "cli/eventtext.h"
+#include "cli/historyfetch.h"
 #include "cli/safetext.h"
 #include "cli/unitsession.h"
 
@@ -30,7 +31,7 @@ namespace vork::cli {
 
 namespace {
 
-const QString getName = QStringLiteral("history get");
+const QString name = QStringLiteral("history get");
 const QString exportName = QStringLiteral("history export");
 // However a unit trickles its records, the command ends: past this it is aborted.
 constexpr int overallBoundMs = 10 * 60 * 1000;
@@ -68,20 +69,14 @@ void drawProgress(QTextStream &err, int value, int maximum)
     err.flush();
 }
 
-enum class Output { Lines, Json, None };
-
-int body(UnitSession &s, HistoryRetrieval &r, Output output, const QString &name)
+// Prints each record as it arrives: one line, or one JSON object per line.
+RecordsArrived recordPrinter(UnitSession &s, HistoryRetrieval &r, bool json)
 {
-    const bool json = output == Output::Json;
-    QTextStream out(stdout);
-    QTextStream err(stderr);
-    const bool bar = isatty(STDERR_FILENO) == 1;
     const int version = versionNumber(s.unit().ver);
     const QString unitIp = s.unit().ip;
-    int printed = 0;
-    QObject scope; // what this body listens to ends with it
-    QObject::connect(&r, &HistoryRetrieval::recordsAdded, &scope, [&](int first, int count) {
-        for (int i = first; output != Output::None && i < first + count; ++i) {
+    return [&r, json, version, unitIp](int first, int count) {
+        QTextStream out(stdout);
+        for (int i = first; i < first + count; ++i) {
             const DataPack &p = r.view().at(std::size_t(i));
             if (json) {
                 QJsonObject o = eventJson(p, DataPack::size, version, AlarmDetailReading::Standard);
@@ -92,9 +87,41 @@ int body(UnitSession &s, HistoryRetrieval &r, Output output, const QString &name
                 out << (i + 1) << '\t' << p.rdr << '\t' << eventKindWord(p) << '\t' << dataPackTimeText(p) << '\t'
                     << eventFieldsText(p) << '\t' << escaped(dataPackValueText(p, version)) << '\n';
             }
-            ++printed;
         }
         out.flush();
+    };
+}
+
+// "2021-03-05 08:30", "2021-03-05T08:30" or a date alone (its midnight); nullopt for anything else.
+std::optional<QDateTime> parseSince(const QString &text)
+{
+    const QString t = text.trimmed();
+    std::optional<QDateTime> when;
+    for (const char *f : {"yyyy-MM-dd HH:mm", "yyyy-MM-ddTHH:mm"}) {
+        const QDateTime d = QDateTime::fromString(t, QString::fromLatin1(f));
+        if (d.isValid() && !when)
+            when = d;
+    }
+    const QDate day = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
+    if (!when && day.isValid())
+        when = QDateTime(day, QTime(0, 0));
+    // The unit keeps a two-digit year and its century.
+    if (when && (when->date().year() < 100 || when->date().year() > 9899))
+        return std::nullopt;
+    return when;
+}
+
+} // namespace
+
+int runRetrieval(UnitSession &s, HistoryRetrieval &r, const QString &name, const RecordsArrived &arrived,
+                 bool sayShortfall)
+{
+    QTextStream err(stderr);
+    const bool bar = isatty(STDERR_FILENO) == 1;
+    QObject scope; // what this run listens to ends with it
+    QObject::connect(&r, &HistoryRetrieval::recordsAdded, &scope, [&](int first, int count) {
+        if (arrived)
+            arrived(first, count);
         if (bar)
             drawProgress(err, r.viewCount(), r.wanted());
     });
@@ -148,31 +175,27 @@ int body(UnitSession &s, HistoryRetrieval &r, Output output, const QString &name
         break;
     }
     // Whenever fewer came than asked for, the last line says how many.
-    if (got < r.wanted())
+    if (got < r.wanted() && (status != exitOk || sayShortfall))
         err << got << " of " << r.wanted() << " records\n";
     return status;
 }
 
-// "2021-03-05 08:30", "2021-03-05T08:30" or a date alone (its midnight); nullopt for anything else.
-std::optional<QDateTime> parseSince(const QString &text)
+int withHistoryMode(UnitSession &s, const std::function<int(HistoryRetrieval &)> &work)
 {
-    const QString t = text.trimmed();
-    std::optional<QDateTime> when;
-    for (const char *f : {"yyyy-MM-dd HH:mm", "yyyy-MM-ddTHH:mm"}) {
-        const QDateTime d = QDateTime::fromString(t, QString::fromLatin1(f));
-        if (d.isValid() && !when)
-            when = d;
+    int status = exitOk;
+    HistoryMode mode(s.services);
+    if (const AckResult a = mode.enterOn(s.unit()); a != AckResult::Ack)
+        return s.ackFailed(a, QStringLiteral("the history command (H)"));
+    HistoryRetrieval r(s.services);
+    status = work(r);
+    // Out of history mode again; its failure counts only when nothing failed before.
+    if (s.unit().connected && !r.historyModeLeft()) {
+        const AckResult quit = mode.leaveOn(s.unit());
+        if (quit != AckResult::Ack && status == exitOk)
+            status = s.ackFailed(quit, QStringLiteral("the history quit"));
     }
-    const QDate day = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
-    if (!when && day.isValid())
-        when = QDateTime(day, QTime(0, 0));
-    // The unit keeps a two-digit year and its century.
-    if (when && (when->date().year() < 100 || when->date().year() > 9899))
-        return std::nullopt;
-    return when;
+    return status;
 }
-
-} // namespace
 
 int historyGetValidate(const CommandCall &call)
 {
@@ -204,30 +227,17 @@ int historyGet(const CommandCall &call)
     const std::optional<QDateTime> start = call.isSet("since") ? parseSince(call.value("since")) : std::nullopt;
 
     return onUnit(call, call.args.first(), true, {}, [&](UnitSession &s) {
-        int status = exitOk;
-        HistoryMode mode(s.services);
-        if (const AckResult a = mode.enterOn(s.unit()); a != AckResult::Ack) {
-            status = s.ackFailed(a, QStringLiteral("the history command (H)"));
-        } else {
-            HistoryRetrieval r(s.services);
+        return withHistoryMode(s, [&](HistoryRetrieval &r) {
             r.setWanted(wanted);
             r.setKinds(chosen);
             r.setStartDate(start);
             if (readerNumber >= 0 && !r.chooseReader(s.unit(), readerNumber)) {
-                QTextStream(stderr) << "vork " << getName << ": Vork Unit " << s.address << " has no reader "
+                QTextStream(stderr) << "vork " << name << ": Vork Unit " << s.address << " has no reader "
                                     << readerNumber << '\n';
-                status = exitFailed;
-            } else {
-                status = body(s, r, call.isSet("json") ? Output::Json : Output::Lines, getName);
+                return exitFailed;
             }
-            // Out of history mode again; its failure counts only when nothing failed before.
-            if (s.unit().connected && !r.historyModeLeft()) {
-                const AckResult quit = mode.leaveOn(s.unit());
-                if (quit != AckResult::Ack && status == exitOk)
-                    status = s.ackFailed(quit, QStringLiteral("the history quit"));
-            }
-        }
-        return status;
+            return runRetrieval(s, r, name, recordPrinter(s, r, call.isSet("json")));
+        });
     });
 }
 
@@ -265,26 +275,25 @@ int historyExport(const CommandCall &call)
             err << "vork " << exportName << ": " << setupexport::failedText() << " from Vork Unit " << s.address
                 << "; the file's configuration block is the last one received (zeros when none came)\n";
 
-        int status = exitOk;
-        HistoryMode mode(s.services);
-        HistoryRetrieval r(s.services);
-        r.setWanted(wanted);
-        r.setKinds(chosen);
-        if (const AckResult a = mode.enterOn(s.unit()); a != AckResult::Ack)
-            return s.ackFailed(a, QStringLiteral("the history command (H)"));
-        status = body(s, r, Output::None, exportName);
-        if (s.unit().connected && !r.historyModeLeft()) {
-            const AckResult quit = mode.leaveOn(s.unit());
-            if (quit != AckResult::Ack && status == exitOk)
-                status = s.ackFailed(quit, QStringLiteral("the history quit"));
-        }
+        bool retrieved = false;
+        std::vector<DataPack> records;
+        const int status = withHistoryMode(s, [&](HistoryRetrieval &r) {
+            r.setWanted(wanted);
+            r.setKinds(chosen);
+            const int ran = runRetrieval(s, r, exportName, {});
+            retrieved = true;
+            records = r.view();
+            return ran;
+        });
+        if (!retrieved)
+            return status;
 
         // What came is written even when the retrieval fell short: the exit status says so.
         HistoryCellContext context;
         context.versionNumber = versionNumber(s.unit().ver);
         context.exporting = true;
         const QByteArray bytes =
-            historyexport::historyFile(configuration.block, s.unit(), r.view(), context, historyHeaderCells(true));
+            historyexport::historyFile(configuration.block, s.unit(), records, context, historyHeaderCells(true));
         QString why;
         if (!saveWhole(path, bytes, why)) {
             err << "vork " << exportName << ": " << failedToWriteText(path) << ": " << why << '\n';
@@ -295,18 +304,16 @@ int historyExport(const CommandCall &call)
             QJsonObject o;
             o.insert(QStringLiteral("file"), QDir::toNativeSeparators(path));
             o.insert(QStringLiteral("unit"), s.address);
-            o.insert(QStringLiteral("records"), r.viewCount());
-            o.insert(QStringLiteral("wanted"), r.wanted());
+            o.insert(QStringLiteral("records"), int(records.size()));
+            o.insert(QStringLiteral("wanted"), wanted);
             o.insert(QStringLiteral("complete"), status == exitOk);
             o.insert(QStringLiteral("configurationFresh"), configuration.fresh);
             out << jsonText(QJsonDocument(o)) << '\n';
         } else {
-            out << r.viewCount() << " records of Vork Unit " << s.address << " written to "
+            out << records.size() << " records of Vork Unit " << s.address << " written to "
                 << QDir::toNativeSeparators(path) << '\n';
         }
-        if (status == exitOk && !configuration.fresh)
-            status = exitFailed;
-        return status;
+        return status == exitOk && !configuration.fresh ? exitFailed : status;
     });
 }
 

@@ -6,12 +6,14 @@
 #include "core/settings.h"
 #include "history/historypagecontroller.h"
 #include "setup/setuppagecontroller.h"
+#include "history/historyreports.h"
 #include "history/historyretrieval.h"
 #include "history/ui/historyfilterdialog.h"
 #include "history/ui/historygrid.h"
 #include "history/ui/historygridmodel.h"
 #include "history/ui/historyheaderbar.h"
 #include "history/ui/historypage.h"
+#include "history/ui/historyreportwindows.h"
 #include "history/ui/historysearchwindow.h"
 #include "services/pagerules.h"
 #include "simrig.h"
@@ -21,6 +23,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QMenu>
+#include <QStandardItemModel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -145,6 +149,7 @@ private Q_SLOTS:
     void searchRefusesEmptyTextAndGrid();
     void pageChangeDuringRetrievalReturns();
     void keyboardReachesEveryControl();
+    void reportsFromTheGridMenu();
 };
 
 void TestHistoryPage::retrieveFillsTheGrid()
@@ -640,6 +645,69 @@ void TestHistoryPage::keyboardReachesEveryControl()
         wanted << rig.page.kindBox(bit);
     for (QWidget *w : wanted)
         QVERIFY2(reached.contains(w), w->metaObject()->className());
+}
+
+void TestHistoryPage::reportsFromTheGridMenu()
+{
+    PageRig rig;
+    QVERIFY(rig.start(historyUnit(120, 2)));
+    QVERIFY(rig.retrieve(80));
+    QStringList items;
+    for (QAction *a : rig.page.gridMenu()->actions())
+        items << a->text();
+    const qsizetype search = items.indexOf(QStringLiteral("Search"));
+    QCOMPARE(items.mid(search, 4), texts({"Search", "Error Report", "Alarm Report", "Read Report"}));
+    const auto action = [&](const char *text) { return rig.page.gridMenu()->actions().at(items.indexOf(QLatin1String(text))); };
+    const udppack &unit = *rig.services.units().current();
+
+    // Error and alarm reports over the view buffer, named after the current unit.
+    action("Error Report")->trigger();
+    QPointer<HistoryReportWindow> errors = rig.page.reportWindow();
+    QVERIFY(errors);
+    QCOMPARE(errors->windowTitle(), QStringLiteral("ERROR REPORT: TVRKX 2 ") + unit.mac + QStringLiteral("  ") + unit.desc);
+    const ErrorReport expected = errorReport(rig.r().view(), unit);
+    QVERIFY(expected.total > 0);
+    QCOMPARE(errors->model()->rowCount(), int(expected.codes().size()));
+    QVERIFY(QTest::qWaitForWindowExposed(errors));
+    QTest::keyClick(errors, Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(!errors, 2000); // closed and gone
+    action("Alarm Report")->trigger();
+    QVERIFY(rig.page.reportWindow());
+    QVERIFY(rig.page.reportWindow()->windowTitle().startsWith(QStringLiteral("ALARM REPORT: TVRKX 2 ")));
+    rig.page.reportWindow()->close();
+
+    // The read report starts with the stored interval, runs again with the one chosen, and
+    // ends when closed otherwise.
+    rig.settings.rrInterval = 4;
+    QList<int> shown;
+    int tries = 0;
+    std::function<void()> step = [&] {
+        ReadAnalysisWindow *w = rig.page.readAnalysisWindow();
+        if (!w || !w->isVisible()) {
+            if (++tries < 500)
+                QTimer::singleShot(10, step);
+            return;
+        }
+        shown << w->chosenInterval();
+        if (shown.size() == 1) {
+            w->intervalChoice()->setCurrentIndex(0);
+            QTimer::singleShot(0, step);
+            QTest::mouseClick(w->reRunButton(), Qt::LeftButton);
+        } else {
+            w->reject();
+        }
+    };
+    QTimer::singleShot(0, step);
+    // Should a step miss its window, the window still closes.
+    QTimer guard;
+    connect(&guard, &QTimer::timeout, &rig.page, [&] {
+        if (ReadAnalysisWindow *w = rig.page.readAnalysisWindow())
+            w->reject();
+    });
+    guard.start(8000);
+    action("Read Report")->trigger();
+    QCOMPARE(shown, (QList<int>{5, 1}));
+    QCOMPARE(rig.settings.rrInterval, 0);
 }
 
 QTEST_MAIN(TestHistoryPage)

@@ -105,7 +105,9 @@ QString refusal(const Layers &layers, const QString &fromFolder, const QString &
     const int fromLayer = layers.layerOf(fromFolder);
     if (toLayer < 0 || fromLayer < 0 || to == fromFolder)
         return {};
-    if (fromFolder == QLatin1String("cli") && to.endsWith(QLatin1String("ui")))
+    // The one exception: the reports' charts, which vork draws offscreen only when asked for a picture.
+    if (fromFolder == QLatin1String("cli") && to.endsWith(QLatin1String("ui"))
+        && includePath != QLatin1String("history/ui/reportcharts.h"))
         return QStringLiteral("the command-line tool uses no widgets");
     if (fromFolder == QLatin1String("cli") && to == QLatin1String("app"))
         return QStringLiteral("the command-line tool does not use the window's shell");

@@ -65,6 +65,8 @@ void TestIncludes::rules_data()
     QTest::newRow("app/ui uses a page") << "app/ui" << "discovery/ui/discoverpage.h" << true;
     QTest::newRow("cli uses a controller") << "cli" << "setup/setupreply.h" << true;
     QTest::newRow("cli uses no widgets") << "cli" << "discovery/ui/discoverygrid.h" << false;
+    QTest::newRow("cli draws the report charts") << "cli" << "history/ui/reportcharts.h" << true;
+    QTest::newRow("cli opens no report window") << "cli" << "history/ui/historyreportwindows.h" << false;
     QTest::newRow("own folder") << "connection" << "connection/commands.h" << true;
     QTest::newRow("not ours") << "core" << "jpeglib.h" << true;
     QTest::newRow("sideways: netstat uses setup") << "netstat" << "setup/setuprecord.h" << false;

@@ -6,6 +6,7 @@
 #include "history/historyimportrun.h"
 #include "history/historymode.h"
 #include "history/historypagecontroller.h"
+#include "history/historyreports.h"
 #include "history/historyretrieval.h"
 #include "history/ui/historyexportflow.h"
 #include "history/ui/uploadchoicedialog.h"
@@ -13,6 +14,7 @@
 #include "history/ui/historygridmodel.h"
 #include "history/ui/historyheaderbar.h"
 #include "history/ui/historyimportwindow.h"
+#include "history/ui/historyreportwindows.h"
 #include "history/ui/historysearchwindow.h"
 #include "services/unitservices.h"
 #include "unit/unitrules.h"
@@ -88,6 +90,9 @@ HistoryPage::HistoryPage(UnitServices &services, HistoryPageController &controll
     m_importAbortAction = m_menu->addAction(QStringLiteral("Import Abort "), this, &HistoryPage::abortImport);
     m_exportAction = m_menu->addAction(QStringLiteral("Export"), this, &HistoryPage::exportGrid);
     m_searchAction = m_menu->addAction(QStringLiteral("Search"), this, &HistoryPage::openSearch);
+    m_errorReportAction = m_menu->addAction(QStringLiteral("Error Report"), this, &HistoryPage::openErrorReport);
+    m_menu->addAction(QStringLiteral("Alarm Report"), this, &HistoryPage::openAlarmReport);
+    m_menu->addAction(QStringLiteral("Read Report"), this, &HistoryPage::openReadReport);
     m_menu->addAction(QStringLiteral("Clear Grid"), this, &HistoryPage::clearGridAndHeader);
     m_search = new HistorySearchWindow(services.op(), *m_grid, this);
     m_filterDialog = new HistoryFilterDialog(this);
@@ -686,6 +691,7 @@ void HistoryPage::showMenu(const QPoint &globalPos)
     m_searchAction->setEnabled(!importing && m_model->rowCount() >= 2);
     m_exportAction->setEnabled(!importing && m_model->rowCount() >= 2 && !m_retrieval.running()
                                && !m_exportFlow->running());
+    m_errorReportAction->setEnabled(!importing);
     m_menu->popup(globalPos);
 }
 
@@ -769,6 +775,51 @@ void HistoryPage::importEnded()
     m_model->sync();
     scrollGrid(m_retrieval.topRow());
     followRows();
+}
+
+const udppack &HistoryPage::reportUnit() const
+{
+    UnitTable &units = m_services.units();
+    const bool fromFile = m_retrieval.imported() && m_retrieval.importReaderCountRead();
+    return units.current() && !fromFile ? *units.current() : units.mansvrk();
+}
+
+void HistoryPage::openErrorReport()
+{
+    auto *w = new HistoryReportWindow(errorReport(m_retrieval.view(), reportUnit()), this);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    m_reportWindow = w;
+    w->show();
+}
+
+void HistoryPage::openAlarmReport()
+{
+    auto *w = new HistoryReportWindow(alarmReport(m_retrieval.view(), reportUnit(), m_retrieval.alarmReading()), this);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    m_reportWindow = w;
+    w->show();
+}
+
+void HistoryPage::openReadReport()
+{
+    int interval = readIntervalFromSetting(m_settings.rrInterval);
+    const HourlyCounts hours = recordsPerHour(m_retrieval.master());
+    for (;;) {
+        const ReadAnalysis analysis = readAnalysis(m_retrieval.master(), interval);
+        if (analysis.outOfBounds)
+            m_services.op().message(MessageKind::Warning, ReadAnalysis::outOfBoundsText());
+        // The page may go while the window waits (the program closing): its child window goes with it.
+        QPointer<HistoryPage> self(this);
+        auto *window = new ReadAnalysisWindow(analysis, hours, m_settings, m_settingsFile, this);
+        m_readWindow = window;
+        const int result = window->exec();
+        if (!self)
+            return;
+        interval = window->chosenInterval();
+        delete window;
+        if (result != ReadAnalysisWindow::reRunResult)
+            return;
+    }
 }
 
 void HistoryPage::showEvent(QShowEvent *event)

@@ -3,6 +3,7 @@
 #include "history/historyfilter.h"
 #include "history/historyupload.h"
 #include "history/ui/historyfilterdialog.h"
+#include "history/ui/historyreportwindows.h"
 
 #include <QStringList>
 #include <QPointer>
@@ -35,6 +36,7 @@ class HistorySearchWindow;
 class SettingsFile;
 class UnitServices;
 struct Settings;
+struct udppack;
 
 // The HISTORY page: the filter panel, the retrieval's buttons and counters,
 // the header bar and the grid. The retrieval does the talking; the page shows
@@ -113,6 +115,13 @@ public:
     // The open dialog; tests put their own in.
     using FileChooser = std::function<QString(QWidget *owner, const QString &start)>;
     FileChooser importChooser;
+    // The grid menu's reports: error and alarm over the view buffer, reads over the master buffer.
+    void openErrorReport();
+    void openAlarmReport();
+    void openReadReport();
+    // The last report window opened (null once closed).
+    HistoryReportWindow *reportWindow() const { return m_reportWindow; }
+    ReadAnalysisWindow *readAnalysisWindow() const { return m_readWindow; }
 
 Q_SIGNALS:
     // The export-all chain ended (done, cancelled, refused or aborted): its button comes up.
@@ -148,6 +157,9 @@ private:
     void exportAllFinished();
     void restorePanel(const HistoryFilterValues &values);
     void endExportAll();
+    // The unit a report names: the current unit, else the manually entered one (and that one
+    // whenever the last import's file gave its reader count).
+    const udppack &reportUnit() const;
     HistoryFilter currentFilter() const;
 
     UnitServices &m_services;
@@ -183,6 +195,9 @@ private:
     HistoryImportWindow *m_importWindow = nullptr;
     QString m_lastImportDir;     // this run's
     int m_talkBeforeImport = -1; // the announce interval to restore
+    QAction *m_errorReportAction = nullptr;
+    QPointer<HistoryReportWindow> m_reportWindow;
+    QPointer<ReadAnalysisWindow> m_readWindow;
     HistorySearchWindow *m_search = nullptr;
     HistoryFilterDialog *m_filterDialog = nullptr;
     struct ExportAll

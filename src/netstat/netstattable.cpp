@@ -1,9 +1,9 @@
 #include "netstat/netstattable.h"
 
+#include "core/filesave.h"
 #include "unit/bytecursor.h"
 #include "unit/records.h"
 
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -146,13 +146,7 @@ QByteArray csv(const udppack &unit, const std::vector<Entry> &entries)
 
 bool save(const QString &path, const QByteArray &bytes, QString &error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return saveWhole(path, bytes, error);
 }
 
 QString exportFileName(const udppack &unit, const QString &shortDate)

@@ -250,8 +250,11 @@ void TestDiscoveryCycle::clockSyncQueryCarriesThePcClock()
         QCOMPARE(dt.minutes, 8);
         QVERIFY(dt.sec >= 9 && dt.sec <= 12);
     } else {
+        // The unit told its clock a moment ago: the hour may have turned since.
         const QDateTime behind = QDateTime::currentDateTime().addSecs(-3 * 3600);
-        QCOMPARE(int(dt.hrs), behind.time().hour());
+        const int hour = int(dt.hrs);
+        QVERIFY2(hour == behind.time().hour() || hour == behind.addSecs(-60).time().hour(),
+                 qPrintable(QString::number(hour)));
     }
 }
 

@@ -46,7 +46,7 @@ void SimCommandsHandler::execute(SimHandlerPort &port, std::uint8_t byte)
         const SimChecksum &c = port.unit().unit().checksum;
         QByteArray block(1, static_cast<char>(ReplyType::Checksum));
         ByteWriter w(block);
-        w.u32(c.checksum);
+        w.u32(c.wrong ? c.checksum + 1 : c.checksum);
         w.u32(c.byteCount);
         w.u8(0);
         w.u8(static_cast<std::uint8_t>(c.location));

@@ -164,6 +164,9 @@ const FaultSwitch table[] = {
     {"checksum-location", "hex", S::Checksum, "location",
      "Mismatch location the checksum block reports, hex (default FFFF: match)", K::HexNumber, 0, 0xFFFFFF, false,
      [](SimUnit &u, const FaultValue &v) { u.checksum.location = static_cast<std::uint32_t>(v.number); }},
+    {"checksum-wrong", nullptr, S::Checksum, "wrong",
+     "Fault: report a checksum one more than the program's.", K::Switch, 0, 0, false,
+     [](SimUnit &u, const FaultValue &v) { u.checksum.wrong = v.on; }},
 };
 
 QString hexText(qint64 v)

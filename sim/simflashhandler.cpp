@@ -194,6 +194,13 @@ qsizetype SimFlashHandler::step(SimHandlerPort &port, QByteArrayView rest)
     // The end record: the image is complete.
     port.setMode(Mode::CommandLevel);
     const bool program = m_command == 'F' || m_command == 'L';
+    if (program) {
+        // What the unit's checksum command reports: the 32-bit sum and the count of the data bytes.
+        std::uint32_t total = 0;
+        for (const char b : std::as_const(m_data))
+            total += static_cast<std::uint8_t>(b);
+        port.unit().setProgramChecksum(total, static_cast<std::uint32_t>(m_data.size()));
+    }
     const Identity id = program && !f.keepOldVersion ? identityOf(m_data) : Identity{};
     if (!rebooting()) {
         // Written but not yet running: the next reboot starts it.

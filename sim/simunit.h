@@ -91,6 +91,7 @@ struct SimChecksum
     std::uint32_t byteCount = 0x0003E000;
     std::uint32_t location = 0x00FFFF; // 24 bits; 0x00FFFF: the program in RAM matches the one in flash
     int delayMs = 300;
+    bool wrong = false; // fault: the answer's checksum is one more than the program's
 };
 
 // How a unit takes a firmware image, and how it misbehaves doing so. Lines count

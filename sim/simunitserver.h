@@ -116,6 +116,12 @@ public:
         m_unit.build = build;
         m_unit.readers = readers;
     }
+    // A program image written to flash: the checksum command sums its data bytes from now on.
+    void setProgramChecksum(std::uint32_t checksum, std::uint32_t byteCount)
+    {
+        m_unit.checksum.checksum = checksum;
+        m_unit.checksum.byteCount = byteCount;
+    }
     // An image written without a reboot: the unit runs it from its next reboot on.
     void setPendingFirmware(const std::array<std::uint8_t, 3> &version, const std::array<std::uint8_t, 4> &build,
                             std::uint8_t readers)

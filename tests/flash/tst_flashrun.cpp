@@ -149,6 +149,20 @@ void TestFlashRun::fullFlash()
     QCOMPARE(rig.run.rows().first().elapsed.size(), 5);
     QVERIFY(!rig.services.units().unit(0).selected);
 
+    // The unit's checksum is now the 32-bit sum of the image's data bytes, and its byte count theirs,
+    // worked out here from the HEX text.
+    std::uint32_t sum = 0, count = 0;
+    for (const QString &line : lines) {
+        const QByteArray record = QByteArray::fromHex(line.mid(1).toLatin1());
+        if (record.size() < 5 || record.at(3) != 0)
+            continue;
+        for (int i = 4; i < 4 + int(std::uint8_t(record.at(0))); ++i, ++count)
+            sum += std::uint8_t(record.at(i));
+    }
+    QVERIFY(count > 0);
+    QCOMPARE(rig.fleet.server(0).unit().checksum.checksum, sum);
+    QCOMPARE(rig.fleet.server(0).unit().checksum.byteCount, count);
+
     // The image written without a reboot starts with the unit's next reboot.
     rig.fleet.server(0).reboot();
     QCOMPARE(rig.fleet.server(0).unit().version, (std::array<std::uint8_t, 3>{5, 0, 2}));

@@ -142,6 +142,7 @@ private Q_SLOTS:
     void loginRule();
     void commandAnswers_data();
     void commandAnswers();
+    void checksumWrongFault();
     void dataBlocks_data();
     void dataBlocks();
     void setupRecordLengthByVersion_data();
@@ -287,6 +288,16 @@ void TestSimCommands::commandAnswers()
     QCOMPARE(rig.server->tcp().mode(), modeAfter);
     QCOMPARE(rig.server->tcp().received(), enter + command);
     QCOMPARE(rig.server->tcp().sent(), enterAnswer + answer);
+}
+
+void TestSimCommands::checksumWrongFault()
+{
+    SimUnit u = plainUnit();
+    u.checksum.wrong = true;
+    Rig rig;
+    QVERIFY(rig.start(u));
+    QVERIFY(rig.exchange(QByteArray("X"),
+                         ack + checksumBlock({0x45, 0x33, 0x22, 0x11, 0x00, 0xE0, 0x03, 0x00, 0x00, 0xFF, 0xFF, 0x00})));
 }
 
 void TestSimCommands::dataBlocks_data()

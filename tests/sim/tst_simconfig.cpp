@@ -31,6 +31,7 @@ QString faultState(const SimUnit &u)
                        QString::number(c.splitReplies), QString::number(c.lateBlockMs), QString::number(c.trickleMs),
                        QString::number(c.closeLingerMs), QString::number(u.restartSilenceMs),
                        QString::number(u.checksum.delayMs), QString::number(u.checksum.location, 16),
+                       QString::number(u.checksum.wrong),
                        QString::fromLatin1(u.monitor.photoEyes.toHex()), QString::number(f.netstatCut),
                        QString::number(f.netstatEmpty), QString::number(f.netstatSilent)}
         .join(QLatin1Char('|'));
@@ -375,6 +376,7 @@ void TestSimConfig::flagMatchesFileKey_data()
     row("restart-ms", "200", R"({"restartMs": 200})");
     row("checksum-delay", "40", R"({"checksum": {"delayMs": 40}})");
     row("checksum-location", "ABC", R"({"checksum": {"location": "0xABC"}})");
+    row("checksum-wrong", "", R"({"checksum": {"wrong": true}})");
     row("photo-eyes", "05 07", R"({"photoEyes": "0507"})");
     row("netstat-cut", "59", R"({"faults": {"netstatCut": 59}})");
     row("netstat-empty", "2", R"({"faults": {"netstatEmpty": 2}})");

@@ -3,6 +3,7 @@
 #include "simunitserver.h"
 
 #include "connection/commands.h"
+#include "core/hexdigit.h"
 
 namespace vork::sim {
 
@@ -13,23 +14,12 @@ constexpr qsizetype maxImage = 4 * 1024 * 1024;
 constexpr std::uint8_t verifyFault = 0x16;
 constexpr std::uint8_t syntaxError = '2';
 
-int hexNibble(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 int hexByte(QByteArrayView v, qsizetype at)
 {
     if (at + 1 >= v.size())
         return -1;
-    const int hi = hexNibble(v[at]);
-    const int lo = hexNibble(v[at + 1]);
+    const int hi = hexDigit(v[at]);
+    const int lo = hexDigit(v[at + 1]);
     return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
 }
 

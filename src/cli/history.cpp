@@ -271,9 +271,10 @@ int historyExport(const CommandCall &call)
         // The configuration first, at command level: the unit takes 'U' only in setup mode.
         const setupexport::Configuration configuration =
             setupexport::forExport(s.services, [&s]() -> udppack * { return &s.unit(); }, nullptr);
+        // The operator port has said "Failed to retrieve setup info"; what it means for the file:
         if (!configuration.fresh)
-            err << "vork " << exportName << ": " << setupexport::failedText() << " from Vork Unit " << s.address
-                << "; the file's configuration block is the last one received (zeros when none came)\n";
+            err << "vork " << exportName << ": the file's configuration block is the last one received from Vork Unit "
+                << s.address << " (zeros when none came)\n";
 
         bool retrieved = false;
         std::vector<DataPack> records;

@@ -1,5 +1,7 @@
 #include "core/filesave.h"
 
+#include "core/operator.h"
+
 #include <QDir>
 #include <QSaveFile>
 
@@ -19,6 +21,18 @@ bool saveWhole(const QString &path, const QByteArray &bytes, QString &error)
 QString failedToWriteText(const QString &path)
 {
     return QStringLiteral("Failed to write ") + QDir::toNativeSeparators(path);
+}
+
+bool saveExport(Operator &op, const QString &what, const QString &path, const QByteArray &bytes)
+{
+    QString error;
+    if (!saveWhole(path, bytes, error)) {
+        op.log(failedToWriteText(path) + QStringLiteral(": ") + error);
+        op.error(failedToWriteText(path));
+        return false;
+    }
+    op.log(what + QStringLiteral(" exported to ") + QDir::toNativeSeparators(path));
+    return true;
 }
 
 } // namespace vork

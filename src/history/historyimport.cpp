@@ -1,5 +1,6 @@
 #include "history/historyimport.h"
 
+#include "core/hexdigit.h"
 #include "core/operator.h"
 #include "history/historyfilter.h"
 
@@ -37,17 +38,6 @@ QByteArrayView trimmed(QByteArrayView t)
 bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // A whole number of 1 to digits digits in [min, max]; false for anything else.

@@ -1,5 +1,6 @@
 #include "setup/setupfiles.h"
 
+#include "core/hexdigit.h"
 #include "setup/setupchecks.h"
 #include "unit/records.h"
 #include "unit/unitrules.h"
@@ -37,16 +38,6 @@ QString lengthList()
     return out;
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 } // namespace
 
 bool isStandardUnit(const udppack &unit, const setuppack &record)

@@ -113,7 +113,7 @@ void TestExports::exportHistoryRecordsFromDiscover()
     QVERIFY(records > 0);
     QCOMPARE(lines.size(), 18 + 13 + 2 + records);
     QCOMPARE(rig.messages, QStringList{HistoryExportFlow::completeText()});
-    // The grid takes presses again.
+    // The toggle's "Click to Abort" went with it.
     QVERIFY(toggle->toolTip().isEmpty());
 }
 

@@ -205,14 +205,7 @@ bool DiscoverPage::exportList()
         if (!m_model->data(m_model->index(r, 0), DiscoveryGridModel::UnitRowRole).toBool())
             rows.erase(rows.begin() + r);
     const QByteArray bytes = historyexport::gridFile(gridexport::header(*m_model, 1), rows);
-    QString error;
-    if (!saveWhole(path, bytes, error)) {
-        m_op.log(failedToWriteText(path) + QStringLiteral(": ") + error);
-        m_op.error(failedToWriteText(path));
-        return false;
-    }
-    m_op.log(QStringLiteral("Unit list exported to ") + QDir::toNativeSeparators(path));
-    return true;
+    return saveExport(m_op, QStringLiteral("Unit list"), path, bytes);
 }
 
 void DiscoverPage::releaseExportHistory()

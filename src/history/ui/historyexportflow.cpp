@@ -93,16 +93,11 @@ HistoryExportFlow::Outcome HistoryExportFlow::run(bool modeOn)
     const udppack &described = units.current() ? *units.current() : units.mansvrk();
     const QByteArray bytes =
         historyexport::historyFile(block, described, m_model.shown(), context, historyHeaderCells(readerAddress));
-    QString error;
-    if (!saveWhole(path, bytes, error)) {
-        op.log(failedToWriteText(path) + QStringLiteral(": ") + error);
-        op.error(failedToWriteText(path));
+    if (!saveExport(op, QStringLiteral("History"), path, bytes))
         return Outcome::WriteFailed;
-    }
     m_lastPath = path;
     // What follows talks to no unit: the units' actions are free again.
     operation.reset();
-    op.log(QStringLiteral("History exported to ") + QDir::toNativeSeparators(path));
     if (afterWrite)
         afterWrite(path);
     return Outcome::Written;

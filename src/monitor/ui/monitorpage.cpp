@@ -135,14 +135,7 @@ bool MonitorPage::exportScroll()
     if (!header.isEmpty())
         header[0] = monitorHeaderCells().at(0);
     const QByteArray bytes = historyexport::gridFile(header, gridexport::rows(*model));
-    QString error;
-    if (!saveWhole(path, bytes, error)) {
-        op.log(failedToWriteText(path) + QStringLiteral(": ") + error);
-        op.error(failedToWriteText(path));
-        return false;
-    }
-    op.log(QStringLiteral("Monitor data exported to ") + QDir::toNativeSeparators(path));
-    return true;
+    return saveExport(op, QStringLiteral("Monitor data"), path, bytes);
 }
 
 void MonitorPage::choiceMade(int which, int tag)

@@ -153,6 +153,7 @@ private Q_SLOTS:
     void cancelOrEmptyGridSendsNothing();
     void exportAllRetrievesAndExports();
     void exportAllWithoutUnitIsRefused();
+    void exportAllCutShortAsks();
     void exportAllAbortOffersWhatCame_data();
     void exportAllAbortOffersWhatCame();
 };
@@ -363,6 +364,25 @@ void TestHistoryExportFlow::exportAllWithoutUnitIsRefused()
     QCOMPARE(rig.op.messageTexts(MessageKind::Warning), QStringList{HistoryPage::exportAllNeedsUnitText()});
     QVERIFY(!rig.page.exportAllRunning());
     QVERIFY(rig.proposals.isEmpty());
+}
+
+// The link lost mid-retrieval: the part that came is not exported as if it were the history.
+void TestHistoryExportFlow::exportAllCutShortAsks()
+{
+    ExportRig rig;
+    sim::SimUnit u = exportUnit(200);
+    u.history.dropAfterRecords = 10;
+    QVERIFY(rig.start(u));
+    rig.rules.changed(pages::history, pages::discover);
+    QSignalSpy ended(&rig.page, &HistoryPage::exportAllEnded);
+    rig.op.answers = {Answer::Yes};
+    QTimer::singleShot(0, &rig.page, [&] { rig.page.filterDialog()->accept(); });
+    rig.page.exportAll(true);
+    QVERIFY(wait::until([&] { return !ended.isEmpty(); }, 15000));
+    QCOMPARE(rig.r().lastEnd(), HistoryRetrieval::End::ConnectionLost);
+    QCOMPARE(rig.op.questions, QStringList{HistoryPage::saveReceivedQuestion()});
+    QCOMPARE(rig.r().viewCount(), 10);
+    QCOMPARE(rig.lines().size(), blockLines + 13 + 2 + 10);
 }
 
 void TestHistoryExportFlow::exportAllAbortOffersWhatCame_data()

@@ -405,7 +405,10 @@ void HistoryPage::exportAllFinished()
     udppack *unit = m_services.units().current();
     if (unit && m_services.connections().existingClient(*unit))
         m_controller.mode().leaveOn(*unit);
-    if (!aborted || op.ask(saveReceivedQuestion()) == Answer::Yes)
+    // Only a retrieval the unit ended itself is the whole history; anything cut short (the
+    // operator's abort, a silent unit, a lost link, lost replies) asks before the part is saved.
+    const bool whole = !aborted && m_retrieval.lastEnd() == HistoryRetrieval::End::Acknowledged;
+    if (whole || op.ask(saveReceivedQuestion()) == Answer::Yes)
         m_exportFlow->run(false);
     endExportAll();
 }
